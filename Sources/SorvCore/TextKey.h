@@ -1,0 +1,25 @@
+#pragma once
+// Comparison keys of texts, the same on every machine whatever its language.
+// Stateless; any thread may call them.
+
+#include <string>
+#include <string_view>
+
+namespace sorv::TextKey {
+
+/// Ignores letter case, diacritics and character width: NFC, locale-free case folding,
+/// nonspacing marks dropped, wide and narrow forms replaced by their decomposition, NFC.
+std::string fold(std::string_view text);
+
+/// Ignores letter case only: NFC, then the root locale's lower-case mapping.
+std::string lower(std::string_view text);
+
+} // namespace sorv::TextKey
+
+namespace sorv::Plural {
+
+/// "1 file", "0 files", "2 copies" (with `plural` "copies"), "-1 items".
+std::string of(long long count, std::string_view word);
+std::string of(long long count, std::string_view word, std::string_view plural);
+
+} // namespace sorv::Plural

@@ -1,0 +1,65 @@
+#pragma once
+// Shared helpers for the tests: temporary folders, scoped environment variables, files,
+// and running real programs.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorv::test {
+
+/// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when destroyed.
+class TempDir {
+public:
+    explicit TempDir(const std::string& base = {});
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& rel) const { return m_path + "/" + rel; }
+
+private:
+    std::string m_path;
+};
+
+/// Sets (or with nullopt unsets) an environment variable for the scope, then restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+/// Writes a file, creating its parent folders.
+void writeFile(const std::string& path, const std::string& content = {});
+std::string readFile(const std::string& path);
+bool exists(const std::string& path); // lstat: a dangling link exists
+void makeDirs(const std::string& path);
+/// Removes a tree (links are removed, never followed).
+void removeTree(const std::string& path);
+
+struct ProcessResult {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+/// Runs a program with arguments, optional extra environment ("NAME=value") and standard
+/// input text; waits for it and captures both outputs.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env = {}, const std::string& input = {});
+
+/// Path of a helper program built from Tests/helpers/NAME.cpp.
+std::string helperPath(const std::string& name);
+/// Path of the built command-line tool.
+std::string cliPath();
+
+/// True when the two paths lie on different file systems (for cross-volume tests).
+bool onDifferentDevices(const std::string& a, const std::string& b);
+
+} // namespace sorv::test
