@@ -1,0 +1,97 @@
+#include "FolderClaim.h"
+
+#include "PathText.h"
+#include "TextKey.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utility>
+
+namespace sorv {
+
+namespace {
+
+std::string sha256Hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 0x0f];
+    }
+    return out;
+}
+
+} // namespace
+
+FolderClaims::FolderClaims(std::string lockFolder) : m_lockFolder(std::move(lockFolder)) {}
+
+FolderClaims::~FolderClaims() {
+    for (const auto& [key, fd] : m_lockFiles) ::close(fd);
+}
+
+std::string FolderClaims::lockFileName(std::string_view key) { return sha256Hex(TextKey::lower(key)) + ".lock"; }
+
+std::optional<FolderClaim> FolderClaims::claim(const std::string& key) {
+    std::lock_guard guard(m_lock);
+    if (m_busy.count(key)) return std::nullopt;
+
+    const std::string file = path::appending(m_lockFolder, lockFileName(key));
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Without a lock file the claim still keeps this process's runs apart.
+        m_busy.insert(key);
+        return FolderClaim(*this, key);
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    m_lockFiles[key] = fd;
+    m_busy.insert(key);
+    return FolderClaim(*this, key);
+}
+
+bool FolderClaims::isClaimed(const std::string& key) const {
+    std::lock_guard guard(m_lock);
+    return m_busy.count(key) > 0;
+}
+
+void FolderClaims::release(const std::string& key) {
+    std::lock_guard guard(m_lock);
+    m_busy.erase(key);
+    if (auto it = m_lockFiles.find(key); it != m_lockFiles.end()) {
+        ::close(it->second); // closing drops the file lock
+        m_lockFiles.erase(it);
+    }
+}
+
+FolderClaim::FolderClaim(FolderClaim&& other) noexcept
+    : m_owner(std::exchange(other.m_owner, nullptr)), m_key(std::move(other.m_key)) {}
+
+FolderClaim& FolderClaim::operator=(FolderClaim&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_owner = std::exchange(other.m_owner, nullptr);
+        m_key = std::move(other.m_key);
+    }
+    return *this;
+}
+
+FolderClaim::~FolderClaim() { release(); }
+
+void FolderClaim::release() {
+    if (m_owner) std::exchange(m_owner, nullptr)->release(m_key);
+}
+
+} // namespace sorv
