@@ -47,4 +47,8 @@ std::string resolvingSymlinks(std::string_view path);
 /// True when `path` is valid UTF-8 (names on Linux are bytes; only valid UTF-8 may enter JSON).
 bool isValidUtf8(std::string_view text);
 
+/// The longest start of `text` of at most `maxBytes` bytes that does not cut a UTF-8
+/// character in two (for shortening names to the file system's 255-byte limit).
+std::string_view utf8Prefix(std::string_view text, size_t maxBytes);
+
 } // namespace sorv::path

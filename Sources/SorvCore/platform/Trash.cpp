@@ -1,0 +1,243 @@
+#include "platform/Trash.h"
+
+#include "PathText.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorv::Trash {
+
+namespace {
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr size_t kNameMax = 255;
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::optional<struct stat> lstatOf(const std::string& p) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+bool isRealFolder(const std::string& p) {
+    const auto st = lstatOf(p);
+    return st && S_ISDIR(st->st_mode);
+}
+
+// Makes `p` a folder of ours (mode 0700) unless it already is one; a link or anything
+// else in its place makes it unusable.
+bool ensureFolder(const std::string& p) {
+    if (::mkdir(p.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && isRealFolder(p);
+}
+
+bool ensureFolders(const std::string& p) {
+    if (isRealFolder(p)) return true;
+    const std::string parent = path::deletingLastComponent(p);
+    if (!parent.empty() && parent != p && !ensureFolders(parent)) return false;
+    return ensureFolder(p);
+}
+
+// The device of the nearest existing folder at or above `p`.
+std::optional<dev_t> deviceOfNearest(std::string p) {
+    for (;;) {
+        struct stat st{};
+        if (::stat(p.c_str(), &st) == 0) return st.st_dev;
+        if (p == "/" || p.empty()) return std::nullopt;
+        p = path::deletingLastComponent(p);
+    }
+}
+
+// The top folder of the file system that holds `folder` (an existing folder).
+std::string topFolder(const std::string& folder, dev_t dev) {
+    std::string top = path::resolvingSymlinks(folder);
+    while (top != "/") {
+        const std::string up = path::deletingLastComponent(top);
+        struct stat st{};
+        if (::stat(up.c_str(), &st) != 0 || st.st_dev != dev) break;
+        top = up;
+    }
+    return top;
+}
+
+struct Place {
+    std::string dir;     // the Trash folder holding files/ and info/
+    std::string topdir;  // empty for the home Trash (Path= is then absolute)
+};
+
+std::optional<Place> trashFor(const std::string& item, const struct stat& itemStat) {
+    const dev_t dev = itemStat.st_dev;
+    const std::string home = homeTrash();
+    if (deviceOfNearest(home) == dev) {
+        if (!ensureFolders(home)) return std::nullopt;
+        return Place{home, {}};
+    }
+    const std::string top = topFolder(path::deletingLastComponent(item), dev);
+    const std::string uid = std::to_string(::getuid());
+    const std::string shared = path::appending(top, ".Trash");
+    if (const auto st = lstatOf(shared); st && S_ISDIR(st->st_mode) && (st->st_mode & S_ISVTX)) {
+        const std::string mine = path::appending(shared, uid);
+        if (ensureFolder(mine)) return Place{mine, top};
+    }
+    const std::string mine = path::appending(top, ".Trash-" + uid);
+    if (!ensureFolder(mine)) return std::nullopt;
+    const auto st = lstatOf(mine);
+    if (!st || st->st_uid != ::getuid()) return std::nullopt;
+    return Place{mine, top};
+}
+
+std::string percentEncoded(std::string_view p) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : p) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string deletionDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
+    return buf;
+}
+
+// Candidate names in the Trash: the item's own name, then "name 2.ext", "name 3.ext"...
+// each short enough that the info file's name still fits.
+std::string candidateName(const std::string& name, int n) {
+    const size_t room = kNameMax - kInfoSuffix.size();
+    if (n == 1) {
+        if (name.size() <= room) return name;
+        const std::string ext = path::pathExtension(name);
+        if (ext.size() + 1 < room / 2) {
+            const std::string base = path::deletingPathExtension(name);
+            return std::string(path::utf8Prefix(base, room - ext.size() - 1)) + "." + ext;
+        }
+        return std::string(path::utf8Prefix(name, room));
+    }
+    const std::string ext = path::pathExtension(name);
+    const std::string tail = " " + std::to_string(n) + (ext.empty() ? "" : "." + ext);
+    const std::string base = ext.empty() ? name : path::deletingPathExtension(name);
+    if (tail.size() >= room) return std::string(path::utf8Prefix(base, room - std::to_string(n).size() - 1)) + " " + std::to_string(n);
+    return std::string(path::utf8Prefix(base, room - tail.size())) + tail;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    size_t off = 0;
+    while (off < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        off += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+NoTrashError::NoTrashError(const std::string& path)
+    : FileError(FileError::fileWriteUnknown, path, path, std::nullopt,
+                "There is no Trash on this disk, so the item was left where it was.") {}
+
+std::string homeTrash() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return path::appending(path::standardize(xdg), "Trash");
+    return path::appending(path::homeDirectory(), ".local/share/Trash");
+}
+
+std::string trashItem(const std::string& rawPath) {
+    const std::string item = path::standardize(rawPath);
+    const auto st = lstatOf(item);
+    if (!st) throw fileErrorFromErrno(errno, item, FileAccess::write);
+    const auto place = trashFor(item, *st);
+    if (!place) throw NoTrashError(item);
+    const std::string files = path::appending(place->dir, "files");
+    const std::string info = path::appending(place->dir, "info");
+    if (!ensureFolder(files) || !ensureFolder(info)) throw NoTrashError(item);
+
+    std::string recorded = item;
+    if (!place->topdir.empty() && place->topdir != "/" && item.starts_with(place->topdir + "/"))
+        recorded = item.substr(place->topdir.size() + 1);
+    const std::string body =
+        "[Trash Info]\nPath=" + percentEncoded(recorded) + "\nDeletionDate=" + deletionDate() + "\n";
+
+    const std::string name = path::lastComponent(item);
+    for (int n = 1; n <= 10000; ++n) {
+        const std::string candidate = candidateName(name, n);
+        const std::string infoPath = path::appending(info, candidate + std::string(kInfoSuffix));
+        Fd fd{::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+        if (fd.fd < 0) {
+            if (errno == EEXIST) continue;
+            throw fileErrorFromErrno(errno, item, FileAccess::write);
+        }
+        if (!writeAll(fd.fd, body)) {
+            const int e = errno;
+            ::unlink(infoPath.c_str());
+            throw fileErrorFromErrno(e, item, FileAccess::write);
+        }
+        const std::string target = path::appending(files, candidate);
+        try {
+            FileOps::rename(item, target);
+        } catch (const FileError& e) {
+            ::unlink(infoPath.c_str());
+            if (e.domain() == FileError::Domain::file && e.code() == FileError::fileWriteFileExists) continue;
+            throw;
+        }
+        return target;
+    }
+    throw FileError(FileError::fileWriteFileExists, item, item, EEXIST);
+}
+
+bool isInTrash(std::string_view rawPath) {
+    const std::string p = path::standardize(rawPath);
+    auto under = [&](const std::string& folder) { return p.starts_with(folder + "/"); };
+    const std::string home = homeTrash();
+    if (under(path::appending(home, "files"))) return true;
+    if (under(path::appending(path::resolvingSymlinks(home), "files"))) return true;
+    if (p.find("/.local/share/Trash/files/") != std::string::npos) return true;
+    if (p.find("/.Trash/") != std::string::npos) return true;
+    // ".Trash-" followed by a user id, then "/files/".
+    for (size_t at = p.find("/.Trash-"); at != std::string::npos; at = p.find("/.Trash-", at + 1)) {
+        size_t i = at + 8;
+        const size_t digits = i;
+        while (i < p.size() && p[i] >= '0' && p[i] <= '9') ++i;
+        if (i > digits && std::string_view(p).substr(i).starts_with("/files/")) return true;
+    }
+    return false;
+}
+
+void forget(const std::string& trashedPath) {
+    const std::string p = path::standardize(trashedPath);
+    if (!isInTrash(p)) return;
+    const std::string files = path::deletingLastComponent(p);
+    if (path::lastComponent(files) != "files") return;
+    const std::string infoPath =
+        path::appending(path::appending(path::deletingLastComponent(files), "info"),
+                        path::lastComponent(p) + std::string(kInfoSuffix));
+    ::unlink(infoPath.c_str());
+}
+
+} // namespace sorv::Trash
