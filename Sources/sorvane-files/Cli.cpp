@@ -1,8 +1,13 @@
 #include "Cli.h"
 
+#include "CliArgs.h"
+#include "CliOutput.h"
+
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorv::cli {
 
@@ -13,6 +18,8 @@ std::string usageLine(std::string_view command, std::string_view description) {
     if (line.size() < 45) line.append(45 - line.size(), ' ');
     return line + std::string(description);
 }
+
+} // namespace
 
 std::string usageText() {
     std::string u = "Sorvane File command line\n\n";
@@ -27,16 +34,30 @@ std::string usageText() {
     return u;
 }
 
+namespace {
+
+int dispatch(const Invocation& inv) {
+    if (wantsUsage(inv)) {
+        printLine(usageText());
+        return 0;
+    }
+    fail("This command is not available yet.");
+}
+
 } // namespace
 
 int run(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (argc <= 1 || first == "help" || first == "--help" || first == "-h") {
-        std::fputs((usageText() + "\n").c_str(), stdout);
-        return 0;
+    int status;
+    try {
+        status = dispatch(parseArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
+    } catch (const Failure& failure) {
+        std::fflush(stdout);
+        std::fputs(failure.what(), stderr);
+        std::fputc('\n', stderr);
+        status = failure.code;
     }
-    std::fputs("This command is not available yet.\n", stderr);
-    return 1;
+    std::fflush(stdout);
+    return status;
 }
 
 } // namespace sorv::cli
