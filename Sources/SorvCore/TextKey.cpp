@@ -69,6 +69,10 @@ std::string lower(std::string_view text) {
     return utf8(s);
 }
 
+std::string nfc(std::string_view text) {
+    return utf8(compose(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))));
+}
+
 } // namespace sorv::TextKey
 
 namespace sorv::Plural {

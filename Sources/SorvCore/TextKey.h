@@ -14,6 +14,10 @@ std::string fold(std::string_view text);
 /// Ignores letter case only: NFC, then the root locale's lower-case mapping.
 std::string lower(std::string_view text);
 
+/// Canonical composition (NFC) only: texts that differ only in Unicode normalization,
+/// such as names from other systems, compare equal after it. Letter case is kept.
+std::string nfc(std::string_view text);
+
 } // namespace sorv::TextKey
 
 namespace sorv::Plural {
