@@ -153,3 +153,44 @@ TEST(RuleSuggestionTest, JsonRoundTripsAndEveryKeyIsRequired) {
     badExample["examples"] = Json::array({"a", 1});
     EXPECT_THROW(json::as<RuleSuggestion>(badExample), JsonError);
 }
+
+TEST(RuleSuggestionTest, BecomesAMoveRuleTestingExtensionOrName) {
+    struct Case {
+        const char* match;
+        const char* value;
+        const char* folder;
+        const char* name;
+        ConditionField field;
+        ConditionOp op;
+    };
+    const Case cases[] = {
+        {"extension", "pdf", "Invoices", ".pdf files \u2192 Invoices", ConditionField::fileExtension, ConditionOp::is},
+        {"name", "scan*", "~/Scans", "scan* \u2192 ~/Scans", ConditionField::name, ConditionOp::matches},
+        {"other", "x*", "F", "x* \u2192 F", ConditionField::name, ConditionOp::matches},
+    };
+    for (const auto& c : cases) {
+        const RuleSuggestion s{Uuid::random(), kSetup, c.match, c.value, c.folder, {"a", "b", "c"}, DateTime::now()};
+        const Rule r = s.rule();
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_TRUE(r.enabled);
+        EXPECT_FALSE(r.builtIn);
+        EXPECT_EQ(r.match, MatchMode::all);
+        ASSERT_EQ(r.conditions.size(), 1u);
+        EXPECT_EQ(r.conditions[0].field, c.field) << c.match;
+        EXPECT_EQ(r.conditions[0].op, c.op) << c.match;
+        EXPECT_EQ(r.conditions[0].value, c.value);
+        EXPECT_EQ(r.conditions[0].unit, "");
+        ASSERT_EQ(r.actions.size(), 1u);
+        EXPECT_EQ(r.actions[0].kind, ActionKind::move);
+        EXPECT_EQ(r.actions[0].value, c.folder);
+    }
+}
+
+TEST(RuleSuggestionTest, EachRuleGetsNewIds) {
+    const RuleSuggestion s{Uuid::random(), kSetup, "extension", "pdf", "Invoices", {}, DateTime::now()};
+    const Rule a = s.rule(), b = s.rule();
+    EXPECT_NE(a.id, b.id);
+    EXPECT_NE(a.conditions[0].id, b.conditions[0].id);
+    EXPECT_NE(a.actions[0].id, b.actions[0].id);
+    EXPECT_NE(a, b);
+}

@@ -22,6 +22,7 @@
 #include "Lesson.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -113,6 +114,16 @@ public:
     static std::string escape(std::string_view text);
 
 private:
+    using Counts = std::map<std::string, std::int64_t>;
+    using Examples = std::map<std::string, std::vector<std::string>>;
+
+    // Settings access: an absent or undecodable value reads as empty; writes ignore failures.
+    std::optional<Json> read(std::string_view key) const;
+    void write(std::string_view key, const Json& value) const;
+    template <class T> std::vector<T> readList(std::string_view key) const;
+    Counts readCounts() const;
+    Examples readExamples() const;
+
     Store& m_store;
     mutable std::mutex m_lock;
 };

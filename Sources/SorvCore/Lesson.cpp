@@ -93,9 +93,11 @@ bool Lesson::blocks(std::string_view canonicalPath, std::string_view name, std::
                     const std::optional<Uuid>& setup) const {
     if (profileID && (!setup || *setup != *profileID)) return false;
     if (kind == Kind::leaveAlone) return TextKey::lower(canonicalPath) == TextKey::lower(pattern);
-    if (!ruleName || composed(*ruleName) != composed(rule)) return false;
+    if (!ruleName || !sameText(*ruleName, rule)) return false;
     return patternMatches(pattern, name);
 }
+
+bool sameText(std::string_view a, std::string_view b) { return a == b || composed(a) == composed(b); }
 
 std::string filedByHandKey(const Uuid& profileID, std::string_view match, std::string_view value,
                            std::string_view folder) {
@@ -115,6 +117,29 @@ std::string RuleSuggestion::summary() const {
     std::string out = "You moved " + std::to_string(examples.size()) + " " + subject + " into ";
     out.append(kOpen).append(folder).append(kClose).append(" yourself.");
     return out;
+}
+
+Rule RuleSuggestion::rule() const {
+    const bool byExtension = match == "extension";
+    Condition condition;
+    condition.id = Uuid::random();
+    condition.field = byExtension ? ConditionField::fileExtension : ConditionField::name;
+    condition.op = byExtension ? ConditionOp::is : ConditionOp::matches;
+    condition.value = value;
+    condition.unit = "";
+    RuleAction action;
+    action.id = Uuid::random();
+    action.kind = ActionKind::move;
+    action.value = folder;
+    Rule r;
+    r.id = Uuid::random();
+    r.name = (byExtension ? "." + value + " files" : value) + " \u2192 " + folder;
+    r.enabled = true;
+    r.builtIn = std::nullopt;
+    r.match = MatchMode::all;
+    r.conditions = {condition};
+    r.actions = {action};
+    return r;
 }
 
 namespace json {

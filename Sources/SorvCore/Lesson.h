@@ -8,6 +8,7 @@
 // as empty). Any thread may use them; `blocks` touches no disk and no shared state.
 
 #include "Json.h"
+#include "Rule.h"
 
 #include <array>
 #include <cstddef>
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace sorv {
-
-struct FileItem;
-struct Rule;
 
 struct Lesson {
     enum class Kind {
@@ -76,6 +74,9 @@ struct RuleSuggestion {
     /// The counter key of this suggestion, also what dismissing it records:
     /// "hand|" + setup id + "|" + match + "|" + value + "|" + folder.
     std::string key() const;
+    /// The suggestion as a new enabled user rule that moves the items to `folder`:
+    /// "file extension is pdf" or "name matches scan*". New ids on every call.
+    Rule rule() const;
 
     bool operator==(const RuleSuggestion&) const = default;
 };
@@ -83,6 +84,10 @@ struct RuleSuggestion {
 /// The filed-by-hand counter key; the same text for a suggestion and for its counter.
 std::string filedByHandKey(const Uuid& profileID, std::string_view match, std::string_view value,
                            std::string_view folder);
+
+/// Exact text equality in which canonically equivalent texts (a composed "é" and "e" with a
+/// combining accent) are equal; letter case counts.
+bool sameText(std::string_view a, std::string_view b);
 
 namespace json {
 template <> Lesson as<Lesson>(const Json& value);
