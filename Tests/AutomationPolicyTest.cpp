@@ -1,0 +1,128 @@
+#include "AutomationPolicy.h"
+#include "Scheduler.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorv;
+using Action = AutomationPolicy::WatchAction;
+
+class AutomationPolicyTest : public ::testing::Test {
+protected:
+    AutomationPolicy policy;
+    Uuid id = Uuid::random();
+    DateTime t0 = DateTime{800000000};
+    DateTime at(double seconds) const { return t0.adding(seconds); }
+};
+
+TEST_F(AutomationPolicyTest, QuietSpellAfterARunThenTheSettleDelay) {
+    policy.runStarted(id);
+    EXPECT_TRUE(policy.isRunning(id));
+    EXPECT_FALSE(policy.runFinished(id, at(0)));
+    EXPECT_FALSE(policy.isRunning(id));
+    EXPECT_EQ(policy.folderChanged(id, 5, at(3)), Action::ignore());
+    EXPECT_EQ(policy.folderChanged(id, 5, at(4)), Action::tidy(6)) << "the quiet spell ends at 4 s";
+    EXPECT_EQ(policy.folderChanged(id, 5, at(5)), Action::tidy(6));
+    EXPECT_EQ(policy.folderChanged(id, 0, at(5)), Action::tidy(2));
+    EXPECT_EQ(policy.folderChanged(id, -10, at(5)), Action::tidy(2));
+    EXPECT_EQ(policy.folderChanged(id, 30, at(5)), Action::tidy(31));
+    EXPECT_EQ(policy.folderChanged(Uuid::random(), 5, at(0)), Action::tidy(6)) << "an unknown setup is idle";
+}
+
+TEST_F(AutomationPolicyTest, AChangeDuringARunIsLookedAtOnceWhenItEnds) {
+    policy.runStarted(id);
+    EXPECT_EQ(policy.folderChanged(id, 5, at(1)), Action::afterRun());
+    EXPECT_EQ(policy.folderChanged(id, 5, at(2)), Action::afterRun());
+    EXPECT_TRUE(policy.runFinished(id, at(3)));
+    policy.runStarted(id);
+    EXPECT_FALSE(policy.runFinished(id, at(10)));
+}
+
+TEST_F(AutomationPolicyTest, BackOffDoublesUpToItsCapAndSuccessClearsIt) {
+    const double expected[] = {120, 240, 480, 960, 1920, 3840, 7680, 15360, 21600, 21600};
+    DateTime now = at(0);
+    for (double delay : expected) {
+        policy.failed(id, now);
+        ASSERT_TRUE(policy.retryAt(id));
+        EXPECT_EQ(policy.retryAt(id)->since(now), delay);
+        now = *policy.retryAt(id); // the back-off has ended; the count stays
+    }
+    for (int i = 0; i < 100; ++i) policy.failed(id, now);
+    EXPECT_EQ(policy.retryAt(id)->since(now), 21600);
+    policy.succeeded(id);
+    EXPECT_FALSE(policy.retryAt(id));
+    policy.failed(id, now);
+    EXPECT_EQ(policy.retryAt(id)->since(now), 120);
+}
+
+TEST_F(AutomationPolicyTest, BackingOffDelaysChangesSchedulesAndSweeps) {
+    Profile p;
+    p.id = id;
+    p.automation.watch = true;
+    p.automation.schedule.kind = ScheduleKind::hourly;
+    p.options.leaveRecentDays = 3;
+    auto cal = Scheduler::calendar("Etc/UTC");
+    const DateTime launched = at(-7200);
+
+    policy.failed(id, at(0));
+    EXPECT_EQ(policy.folderChanged(id, 5, at(30)), Action::tidy(90));
+    EXPECT_FALSE(policy.scheduleDue(p, at(30), launched, *cal));
+    EXPECT_FALSE(policy.sweepDue(p, at(119), launched));
+    EXPECT_EQ(policy.folderChanged(id, 5, at(200)), Action::tidy(6));
+    EXPECT_TRUE(policy.scheduleDue(p, at(120), launched, *cal));
+    EXPECT_TRUE(policy.sweepDue(p, at(120), launched));
+}
+
+TEST_F(AutomationPolicyTest, ScheduleDueFollowsTheSchedulerUnlessOffOrRunning) {
+    Profile p;
+    p.id = id;
+    auto cal = Scheduler::calendar("Etc/UTC");
+    const DateTime now = *DateTime::fromIso8601("2026-03-02T10:00:00Z");
+    EXPECT_FALSE(policy.scheduleDue(p, now, now, *cal)) << "off";
+    p.automation.schedule = Schedule{ScheduleKind::daily, 9, 0, 2};
+    EXPECT_TRUE(policy.scheduleDue(p, now, now, *cal));
+    p.lastRun = now.adding(-1800);
+    EXPECT_FALSE(policy.scheduleDue(p, now, now, *cal)) << "ran after 09:00";
+    p.lastRun.reset();
+    p.automation.scheduleSince = now.adding(-1800);
+    EXPECT_FALSE(policy.scheduleDue(p, now, now, *cal)) << "set after 09:00";
+    p.automation.scheduleSince.reset();
+    policy.runStarted(id);
+    EXPECT_FALSE(policy.scheduleDue(p, now, now, *cal));
+}
+
+TEST_F(AutomationPolicyTest, SweepsComeStrictlyAfterAnHourAndOnlyForWatchedRecentFolders) {
+    Profile p;
+    p.id = id;
+    const DateTime launched = at(0);
+    p.automation.watch = true;
+    p.options.leaveRecentDays = 0;
+    EXPECT_FALSE(policy.sweepDue(p, at(5000), launched)) << "leaves no recent items alone";
+    p.options.leaveRecentDays = 1;
+    p.automation.watch = false;
+    EXPECT_FALSE(policy.sweepDue(p, at(5000), launched)) << "not watched";
+    p.automation.watch = true;
+
+    EXPECT_FALSE(policy.sweepDue(p, at(3600), launched));
+    EXPECT_TRUE(policy.sweepDue(p, at(3600.5), launched));
+    EXPECT_FALSE(policy.sweepDue(p, at(3601), launched)) << "recorded";
+    EXPECT_FALSE(policy.sweepDue(p, at(7200.5), launched));
+    EXPECT_TRUE(policy.sweepDue(p, at(7201), launched));
+    policy.runStarted(id);
+    EXPECT_FALSE(policy.sweepDue(p, at(20000), launched));
+    EXPECT_FALSE(policy.runFinished(id, at(20000)));
+
+    policy.reset(id); // forgets the sweep: counts from launch again
+    EXPECT_TRUE(policy.sweepDue(p, at(20001), launched));
+}
+
+TEST_F(AutomationPolicyTest, ResetForgetsFailuresSweepsAndChangesButNotTheRunOrQuietSpell) {
+    policy.failed(id, at(0));
+    policy.runStarted(id);
+    EXPECT_EQ(policy.folderChanged(id, 5, at(1)), Action::afterRun());
+    policy.reset(id);
+    EXPECT_FALSE(policy.retryAt(id));
+    EXPECT_TRUE(policy.isRunning(id));
+    EXPECT_FALSE(policy.runFinished(id, at(2))) << "the change mark is gone";
+    policy.reset(id);
+    EXPECT_EQ(policy.folderChanged(id, 5, at(3)), Action::ignore()) << "still quiet";
+}
