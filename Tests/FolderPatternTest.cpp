@@ -1,3 +1,4 @@
+#include "FileItem.h"
 #include "FolderPattern.h"
 
 #include "TestSupport.h"
@@ -101,6 +102,15 @@ TEST_F(FolderPatternTest, ResolvesFolderPatterns) {
     for (const auto& c : cases)
         EXPECT_EQ(Planner::folder(c.pattern, root, c.values ? *c.values : values, march5, 1), c.expected)
             << "'" << c.pattern << "'";
+}
+
+TEST_F(FolderPatternTest, TakesTokenValuesFromTheItem) {
+    FileItem report("/in/Q1 report.final.PDF", std::nullopt, std::nullopt, FileKind::pdf, 10, false, false, false);
+    report.whereFrom = {"not a url", "https://www.example.com/files/q1?token=secret"};
+    EXPECT_EQ(Planner::expand("{kind}|{name}|{ext}|{EXT}|{source}", report, march5, 3),
+              "PDFs|Q1 report.final|pdf|PDF|example.com");
+    FileItem tilde("/in/~.pdf", std::nullopt, std::nullopt, FileKind::pdf, 10, false, false, false);
+    EXPECT_EQ(Planner::folder("{name}/{source}", "/r", tilde, march5, 1), "/r/~/Unknown source");
 }
 
 TEST_F(FolderPatternTest, DropsFolderPiecesHoldingNul) {

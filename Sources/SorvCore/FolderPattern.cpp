@@ -1,6 +1,8 @@
 #include "FolderPattern.h"
 
+#include "FileItem.h"
 #include "PathText.h"
+#include "WhereFrom.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -108,6 +110,23 @@ std::string folder(std::string_view pattern, const std::string& root, const Toke
         i = j + 1;
     }
     return result;
+}
+
+TokenValues tokenValues(const FileItem& item) {
+    return {.kindFolder = std::string(folderName(item.kind)),
+            .ext = item.ext,
+            .name = item.baseName(),
+            .source = WhereFrom::host(item.whereFrom)};
+}
+
+std::string expand(std::string_view pattern, const FileItem& item, DateTime date, int counter) {
+    if (pattern.find('{') == std::string_view::npos) return std::string(pattern);
+    return expand(pattern, tokenValues(item), date, counter);
+}
+
+std::string folder(std::string_view pattern, const std::string& root, const FileItem& item, DateTime date,
+                   int counter) {
+    return folder(pattern, root, tokenValues(item), date, counter);
 }
 
 std::string datedFolderName(DateTime date) {
