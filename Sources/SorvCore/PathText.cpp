@@ -167,7 +167,7 @@ std::string resolvingSymlinks(std::string_view input) {
             std::string target(buf.data(), static_cast<size_t>(n));
             auto parts = split(target);
             for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_back(*it);
-            if (target.front() == '/') resolved = "/";
+            if (target.front() == '/') resolved.assign(1, '/'); // plain = "/" trips a false GCC 12 -Wrestrict warning
             continue;
         }
         resolved = next;
