@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <chrono>
+#include <thread>
 
 namespace sorv {
 
@@ -102,13 +104,24 @@ SQLite::SQLite(const std::string& path) {
     }
     m_db = handle;
     sqlite3_busy_timeout(m_db, 5000);
-    try {
-        exec(kPragmas);
-    } catch (...) {
+    // Switching a new database to write-ahead logging needs it to itself for a moment, and
+    // SQLite reports "database is locked" at once, without waiting, when another program
+    // is opening the same new file. Waiting here, up to the busy timeout, lets both start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    for (;;) {
+        char* error = nullptr;
+        int rc = sqlite3_exec(m_db, kPragmas, nullptr, nullptr, &error);
+        if (rc == SQLITE_OK) break;
+        std::string message = error ? error : errorMessage();
+        sqlite3_free(error);
+        if ((rc & 0xff) == SQLITE_BUSY && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
         // The destructor does not run for a half-built object.
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw;
+        throw SQLiteError(message);
     }
 }
 

@@ -148,6 +148,10 @@ public:
     /// operations together (outside a transaction) may hold it too.
     std::recursive_mutex& lock() { return m_lock; }
 
+    /// The SQLite handle itself, for hooks a test or a diagnostic installs; statements go
+    /// through the operations above.
+    sqlite3* handle() const { return m_db; }
+
     /// Whether a transaction of this connection is open (for assertions of callers).
     bool inTransaction() const;
     /// Number of statements kept prepared.
