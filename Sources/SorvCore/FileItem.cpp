@@ -3,6 +3,7 @@
 #include "FileDates.h"
 #include "KindDetector.h"
 #include "PathText.h"
+#include "Rule.h"
 #include "TextKey.h"
 #include "WhereFrom.h"
 #include "platform/MimeTypes.h"
@@ -100,6 +101,21 @@ bool FileItem::hasTextSafeNames() const {
     for (const auto& t : tags)
         if (!path::isValidUtf8(t)) return false;
     return true;
+}
+
+DateTime FileItem::tokenDate(ConditionField field) const {
+    std::optional<DateTime> own;
+    switch (field) {
+    case ConditionField::dateCreated: own = dateCreated; break;
+    case ConditionField::dateModified: own = dateModified; break;
+    case ConditionField::dateOpened: own = dateOpened; break;
+    default: own = dateAdded; break;
+    }
+    if (own) return *own;
+    if (dateAdded) return *dateAdded;
+    if (dateCreated) return *dateCreated;
+    if (dateModified) return *dateModified;
+    return DateTime::now();
 }
 
 std::optional<FileItem> FileItem::read(const std::string& url, bool deepSize) {

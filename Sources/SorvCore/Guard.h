@@ -1,13 +1,40 @@
 #pragma once
 // The last check before any file operation touches a path: the fixed refusals that no
-// rule, setting or lesson can lift.
+// rule, setting or lesson can lift. The planner asks for every item it considers, the
+// executor again for every path of every operation, the learner before it learns from a
+// path.
+//
+// Paths are judged in their full form (`full`): standardized, with the symbolic links of
+// the nearest existing folder resolved, and the last component never followed. Resolved
+// roots and package answers are memoized for 2 seconds. Never throws; any thread may call.
 
+#include "ShortMemo.h"
+
+#include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace sorv::Guard {
 
 /// Extensions of apps and bundles (lower case, no dot) whose insides are never changed.
 [[nodiscard]] const std::unordered_set<std::string>& packageExtensions();
+
+/// Folders, relative to the home folder, whose contents their apps manage.
+[[nodiscard]] const std::vector<std::string>& managedFolders();
+
+/// The process-wide memo of resolved roots ("root|…") and package answers ("pkg|…").
+ShortMemo& memo();
+
+/// The sentence that says why `path` must never be touched, or absent when it may be.
+/// `roots` are the folders the user chose for the operation.
+[[nodiscard]] std::optional<std::string> refusal(const std::string& path, const std::vector<std::string>& roots);
+
+/// The form `refusal` judges a path in.
+[[nodiscard]] std::string full(const std::string& path);
+
+/// Whether components below the home folder (the first being the Library folder) lie in
+/// a cloud drive's provider folder.
+[[nodiscard]] bool cloudArea(const std::vector<std::string>& components);
 
 } // namespace sorv::Guard
