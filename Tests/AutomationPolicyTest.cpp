@@ -126,3 +126,57 @@ TEST_F(AutomationPolicyTest, ResetForgetsFailuresSweepsAndChangesButNotTheRunOrQ
     policy.reset(id);
     EXPECT_EQ(policy.folderChanged(id, 5, at(3)), Action::ignore()) << "still quiet";
 }
+
+#include "Plan.h"
+
+namespace {
+
+Plan planWith(int included, int excluded = 0, int trashed = 0, bool replaces = false,
+              std::optional<std::string> warning = std::nullopt) {
+    Plan plan;
+    plan.warning = std::move(warning);
+    for (int i = 0; i < included + excluded; ++i) {
+        PlanItem item;
+        item.item.url = "/tmp/src/f" + std::to_string(i);
+        item.item.name = "f" + std::to_string(i);
+        item.include = i < included;
+        item.trash = i < trashed;
+        if (replaces && i == 0) item.replaces = "/tmp/dst/f0";
+        plan.items.push_back(item);
+    }
+    return plan;
+}
+
+} // namespace
+
+TEST(AutomationPolicyWaitingTest, GivesTheFirstReasonToWaitForThePreview) {
+    const std::optional<std::string> go;
+    const std::string cloud = "it’s a cloud folder (allow it under Automatic tidying)";
+    const std::string trash = "some items would go to the Trash";
+    struct Row {
+        const char* what;
+        Plan plan;
+        bool allowCloud, allowTrash;
+        std::int64_t limit;
+        std::optional<std::string> reason;
+    } rows[] = {
+        {"nothing included, even in a cloud folder", planWith(0, 3, 3, false, "cloud"), false, false, 0, go},
+        {"cloud wins over Trash", planWith(2, 0, 1, false, "cloud"), false, false, 500, cloud},
+        {"cloud allowed, Trash not", planWith(2, 0, 1, false, "cloud"), true, false, 500, trash},
+        {"a replaced item goes to the Trash", planWith(1, 0, 0, true), false, false, 500, trash},
+        {"an unticked trash item does not count", planWith(1, 1, 0), false, false, 500, go},
+        {"trash allowed", planWith(2, 0, 2), false, true, 500, go},
+        {"over the limit", planWith(3), false, false, 2, std::string("3 items would be more than your limit of 2")},
+        {"one item over a zero limit", planWith(1), false, false, 0, std::string("1 item would be more than your limit of 0")},
+        {"numbers without grouping", planWith(1500), false, false, 1000,
+         std::string("1500 items would be more than your limit of 1000")},
+        {"at the limit", planWith(2), false, false, 2, go},
+    };
+    for (const auto& r : rows) {
+        Profile p;
+        p.automation.allowCloud = r.allowCloud;
+        p.automation.allowTrash = r.allowTrash;
+        p.automation.maxItemsWithoutPreview = r.limit;
+        EXPECT_EQ(AutomationPolicy::waitingReason(r.plan, p), r.reason) << r.what;
+    }
+}

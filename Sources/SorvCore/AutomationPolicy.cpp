@@ -1,5 +1,6 @@
 #include "AutomationPolicy.h"
 
+#include "Plan.h"
 #include "Scheduler.h"
 
 #include <algorithm>
@@ -74,6 +75,22 @@ void AutomationPolicy::reset(const Uuid& id) {
     m_failures.erase(id);
     m_lastSweep.erase(id);
     m_changedDuringRun.erase(id);
+}
+
+} // namespace sorv
+
+namespace sorv {
+
+std::optional<std::string> AutomationPolicy::waitingReason(const Plan& plan, const Profile& profile) {
+    const int included = plan.includedCount();
+    if (included <= 0) return std::nullopt;
+    const Automation& a = profile.automation;
+    if (plan.warning && !a.allowCloud) return "it’s a cloud folder (allow it under Automatic tidying)";
+    if (plan.destructiveCount() > 0 && !a.allowTrash) return "some items would go to the Trash";
+    if (included > a.maxItemsWithoutPreview)
+        return std::to_string(included) + (included == 1 ? " item" : " items") + " would be more than your limit of " +
+               std::to_string(a.maxItemsWithoutPreview);
+    return std::nullopt;
 }
 
 } // namespace sorv
