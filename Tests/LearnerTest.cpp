@@ -1,6 +1,17 @@
 #include "Learner.h"
 
+#include "JournalRecords.h"
+#include "PathText.h"
+#include "Plan.h"
+#include "Profile.h"
+#include "Store.h"
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <unistd.h>
 
 using namespace sorv;
 
@@ -85,4 +96,371 @@ TEST(LearnerPatternTest, SeenEntriesKeepLargeInodesExactly) {
     Json tooBig = toJson(s);
     tooBig["fsid0"] = 4294967296ll;
     EXPECT_THROW(json::as<Learner::Seen>(tooBig), JsonError);
+}
+
+// ---- The learner's state and operations, on a real store ----
+
+namespace {
+
+using namespace sorv::test;
+
+class LearnerTest : public ::testing::Test {
+protected:
+    TempDir tmp;
+    std::string home = path::resolvingSymlinks(tmp / "home");
+    ScopedEnv homeEnv{"HOME", home};
+    ScopedEnv dataEnv{"XDG_DATA_HOME", home + "/.local/share"};
+    Store store{tmp / "data"};
+    Learner learner{store};
+    Profile profile = makeProfile();
+
+    Profile makeProfile() {
+        Profile p;
+        p.name = "Downloads";
+        p.sourcePath = home + "/Downloads";
+        makeDirs(p.sourcePath);
+        return p;
+    }
+
+    struct Move {
+        std::string src, dst, rule;
+    };
+
+    // Journals a finished tidy of the setup whose moves all happened; gives the operation ids.
+    std::vector<std::int64_t> journal(const std::vector<Move>& moves) {
+        Plan plan;
+        plan.profileID = profile.id;
+        plan.profileName = profile.name;
+        plan.source = profile.sourceURL();
+        const std::string run = Uuid::random().text();
+        store.beginRun(run, plan, RunTrigger::manual);
+        std::vector<NewOp> ops;
+        int seq = 0;
+        for (const auto& m : moves) {
+            NewOp op;
+            op.seq = ++seq;
+            op.item = m.src;
+            op.kind = OpKind::move;
+            op.src = m.src;
+            op.dst = m.dst;
+            op.rule = m.rule;
+            ops.push_back(op);
+        }
+        auto ids = store.insertOps(run, ops);
+        std::vector<OpUpdate> done;
+        for (auto id : ids) {
+            OpUpdate u;
+            u.id = id;
+            u.state = OpState::done;
+            done.push_back(u);
+        }
+        store.update(done);
+        store.finishRun(run, RunStatus::done);
+        return ids;
+    }
+
+    // A file a rule filed into `folder` of the home tree.
+    std::string filed(const std::string& rel) {
+        const std::string p = home + "/" + rel;
+        writeFile(p, "x");
+        return p;
+    }
+
+    void moveAway(const std::string& from, const std::string& to) {
+        makeDirs(path::deletingLastComponent(to));
+        ASSERT_EQ(std::rename(from.c_str(), to.c_str()), 0) << from;
+    }
+
+    std::map<std::string, std::int64_t> counts() {
+        std::map<std::string, std::int64_t> out;
+        if (auto j = store.settingJson("learnCounts"))
+            for (const auto& [k, v] : j->items()) out[k] = v.get<std::int64_t>();
+        return out;
+    }
+
+    OpRecord op(OpKind kind, std::optional<std::string> rule, std::string src, std::optional<std::string> extra = {}) {
+        OpRecord o;
+        o.kind = kind;
+        o.rule = std::move(rule);
+        o.src = std::move(src);
+        o.dst = "/elsewhere/" + path::lastComponent(o.src);
+        o.extra = std::move(extra);
+        return o;
+    }
+
+    RunRecord runOf(std::optional<std::string> profileID) {
+        RunRecord r;
+        r.id = Uuid::random().text();
+        r.profileID = std::move(profileID);
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(LearnerTest, LearningIsOnUntilTurnedOff) {
+    EXPECT_TRUE(learner.enabled());
+    learner.setEnabled(false);
+    EXPECT_FALSE(Learner(store).enabled());
+    store.setSettingJson("learnEnabled", Json("yes"));
+    EXPECT_TRUE(learner.enabled());
+}
+
+TEST_F(LearnerTest, ListsReadBackAndAnUnreadableListReadsAsEmpty) {
+    const Lesson a(Lesson::Kind::keepOut, profile.id, "PDFs", "a*", "x"), b(Lesson::Kind::leaveAlone, {}, {}, "/p", "y");
+    learner.setLessons({a, b});
+    EXPECT_EQ(learner.lessons(), (std::vector<Lesson>{a, b}));
+    Json stored = *store.settingJson("lessons");
+    stored[1].erase("pattern");
+    store.setSettingJson("lessons", stored);
+    EXPECT_TRUE(learner.lessons().empty());
+
+    const RuleSuggestion s{Uuid::random(), profile.id, "extension", "pdf", "Invoices", {"a.pdf"}, DateTime{1}};
+    learner.setSuggestions({s});
+    EXPECT_EQ(learner.suggestions(), std::vector<RuleSuggestion>{s});
+}
+
+TEST_F(LearnerTest, RemoveForgetsOneLessonAndKeepsTheOrder) {
+    const Lesson a(Lesson::Kind::keepOut, {}, "R", "a*", "x"), b(Lesson::Kind::keepOut, {}, "R", "b*", "x"),
+        c(Lesson::Kind::keepOut, {}, "R", "c*", "x");
+    learner.setLessons({a, b, c});
+    learner.remove(b.id);
+    EXPECT_EQ(learner.lessons(), (std::vector<Lesson>{a, c}));
+    learner.remove(Uuid::random());
+    EXPECT_EQ(learner.lessons(), (std::vector<Lesson>{a, c}));
+}
+
+TEST_F(LearnerTest, ResetForgetsWhatWasLearnedButNotTheSwitchOrTheExamples) {
+    store.save(profile);
+    const Uuid gone = Uuid::random();
+    learner.setEnabled(false);
+    for (const char* key : {"lessons", "ruleSuggestions", "learnCounts", "learnSeenOps", "learnDismissed", "learnExamples"})
+        store.setSettingJson(key, Json::array());
+    store.setSettingJson(Learner::seenKey(profile.id), Json::array());
+    store.setSettingJson(Learner::seenKey(gone), Json::array());
+    learner.reset();
+    for (const char* key : {"lessons", "ruleSuggestions", "learnCounts", "learnSeenOps", "learnDismissed"})
+        EXPECT_FALSE(store.settingJson(key)) << key;
+    EXPECT_FALSE(store.settingJson(Learner::seenKey(profile.id)));
+    EXPECT_TRUE(store.settingJson(Learner::seenKey(gone))); // a setup that no longer exists keeps its list
+    EXPECT_TRUE(store.settingJson("learnExamples"));
+    EXPECT_FALSE(learner.enabled());
+}
+
+TEST_F(LearnerTest, DismissWithdrawsTheSuggestionAndRecordsItsKeyEveryTime) {
+    const RuleSuggestion s{Uuid::random(), profile.id, "name", "scan*", "~/Scans", {"scan 1.pdf"}, DateTime{1}};
+    const RuleSuggestion other{Uuid::random(), profile.id, "extension", "pdf", "Docs", {}, DateTime{2}};
+    learner.setSuggestions({s, other});
+    learner.dismiss(s);
+    learner.dismiss(s);
+    EXPECT_EQ(learner.suggestions(), std::vector<RuleSuggestion>{other});
+    EXPECT_EQ(*store.settingJson("learnDismissed"), Json::array({s.key(), s.key()}));
+}
+
+TEST_F(LearnerTest, LeaveAloneKeepsOneLessonPerPathWhateverTheLetterCase) {
+    writeFile(home + "/Downloads/Report.PDF");
+    learner.leaveAlone(home + "/Downloads/Report.PDF", profile.id);
+    learner.leaveAlone(home + "/Downloads/Report.PDF");
+    learner.leaveAlone(home + "/DOWNLOADS/report.pdf");
+    const auto lessons = learner.lessons();
+    ASSERT_EQ(lessons.size(), 1u);
+    EXPECT_EQ(lessons[0].kind, Lesson::Kind::leaveAlone);
+    EXPECT_EQ(lessons[0].pattern, home + "/Downloads/Report.PDF");
+    EXPECT_FALSE(lessons[0].profileID); // counts for every setup
+    EXPECT_FALSE(lessons[0].ruleName);
+    EXPECT_EQ(lessons[0].because, "You chose Always Leave This Alone");
+    EXPECT_EQ(lessons[0].summary(), "Always leave \u201CReport.PDF\u201D alone");
+}
+
+TEST_F(LearnerTest, LeaveAloneStoresTheCanonicalPath) {
+    makeDirs(home + "/Real");
+    ASSERT_EQ(symlink((home + "/Real").c_str(), (home + "/Link").c_str()), 0);
+    learner.leaveAlone(home + "/Link/./a.txt");
+    ASSERT_EQ(learner.lessons().size(), 1u);
+    EXPECT_EQ(learner.lessons()[0].pattern, home + "/Real/a.txt");
+}
+
+TEST_F(LearnerTest, UndoTeachesTheRulesThatMovedOrTrashedItems) {
+    const std::vector<OpRecord> reversed{
+        op(OpKind::move, "PDFs", "/d/Invoice-2024.pdf"),
+        op(OpKind::trash, "Old", "/d/Setup 12.dmg"),
+        op(OpKind::trash, "Old", "/d/Replaced 3.txt", "replaced"), // an older item the move replaced
+        op(OpKind::trash, "Old", "/d/Cross 4.txt", "cross:/t/x"),
+        op(OpKind::move, std::nullopt, "/d/By hand 5.txt"),
+        op(OpKind::copy, "Copies", "/d/Copy 6.txt"),
+        op(OpKind::mkdir, "PDFs", "/d/Folder 7"),
+        op(OpKind::tag, "Tags", "/d/Tagged 8.txt"),
+        op(OpKind::zip, "Zip", "/d/Zipped 9.txt"),
+        op(OpKind::trashEmpty, "Old", "/d/Empty 10"),
+    };
+    learner.learnFromUndo(runOf(profile.id.text()), reversed, Learner::UndoScope::wholeRun);
+    const auto lessons = learner.lessons();
+    ASSERT_EQ(lessons.size(), 3u);
+    EXPECT_EQ(lessons[0].ruleName, "PDFs");
+    EXPECT_EQ(lessons[0].pattern, "invoice-*.pdf");
+    EXPECT_EQ(lessons[0].profileID, profile.id);
+    EXPECT_EQ(lessons[0].kind, Lesson::Kind::keepOut);
+    EXPECT_EQ(lessons[0].because, "You put \u201CInvoice-2024.pdf\u201D back with Undo");
+    EXPECT_EQ(lessons[1].pattern, "setup *.dmg");
+    EXPECT_EQ(lessons[2].pattern, "cross *.txt");
+}
+
+TEST_F(LearnerTest, UndoOfAWholeLargeTidyTeachesNothing) {
+    struct Case {
+        int candidates;
+        Learner::UndoScope scope;
+        std::size_t lessons;
+    };
+    const Case cases[] = {
+        {25, Learner::UndoScope::wholeRun, 25},
+        {26, Learner::UndoScope::wholeRun, 0},
+        {26, Learner::UndoScope::singleItem, 26},
+    };
+    for (const auto& c : cases) {
+        learner.setLessons({});
+        std::vector<OpRecord> reversed;
+        // Each rule once, so every candidate makes its own lesson; non-candidates do not count.
+        for (int i = 0; i < c.candidates; ++i) reversed.push_back(op(OpKind::move, "Rule " + std::to_string(i), "/d/a 1.txt"));
+        for (int i = 0; i < 5; ++i) reversed.push_back(op(OpKind::mkdir, "R", "/d/f"));
+        learner.learnFromUndo(runOf(profile.id.text()), reversed, c.scope);
+        EXPECT_EQ(learner.lessons().size(), c.lessons) << c.candidates;
+    }
+}
+
+TEST_F(LearnerTest, UndoAddsEachLessonOnce) {
+    const std::vector<OpRecord> reversed{op(OpKind::move, "PDFs", "/d/Invoice-2023.pdf"),
+                                         op(OpKind::move, "PDFs", "/d/Invoice-2024.pdf")};
+    learner.learnFromUndo(runOf(profile.id.text()), reversed, Learner::UndoScope::wholeRun);
+    learner.learnFromUndo(runOf(profile.id.text()), reversed, Learner::UndoScope::wholeRun);
+    EXPECT_EQ(learner.lessons().size(), 1u);
+    // The same rule and pattern in another setup is another lesson.
+    learner.learnFromUndo(runOf(Uuid::random().text()), reversed, Learner::UndoScope::wholeRun);
+    EXPECT_EQ(learner.lessons().size(), 2u);
+}
+
+TEST_F(LearnerTest, UndoOfARunWithoutAUsableSetupTeachesEverySetup) {
+    for (std::optional<std::string> id : {std::optional<std::string>{}, std::optional<std::string>{"not a uuid"}}) {
+        learner.setLessons({});
+        learner.learnFromUndo(runOf(id), {op(OpKind::move, "PDFs", "/d/IMG_1.jpg")}, Learner::UndoScope::singleItem);
+        ASSERT_EQ(learner.lessons().size(), 1u);
+        EXPECT_FALSE(learner.lessons()[0].profileID);
+    }
+}
+
+TEST_F(LearnerTest, NothingIsLearnedWhileLearningIsOff) {
+    learner.setEnabled(false);
+    learner.learnFromUndo(runOf(profile.id.text()), {op(OpKind::move, "PDFs", "/d/a 1.pdf")}, Learner::UndoScope::singleItem);
+    const std::string dst = filed("Documents/PDF/a 1.pdf");
+    journal({{home + "/Downloads/a 1.pdf", dst, "PDFs"}});
+    moveAway(dst, home + "/Elsewhere/a 1.pdf");
+    learner.checkMovedOut(profile, DateTime::now());
+    EXPECT_FALSE(store.settingJson("lessons"));
+    EXPECT_FALSE(store.settingJson("learnSeenOps"));
+}
+
+TEST_F(LearnerTest, MovedOutWithoutRecentMovesWritesNothing) {
+    learner.checkMovedOut(profile, DateTime::now());
+    EXPECT_FALSE(store.settingJson("learnSeenOps"));
+    EXPECT_FALSE(store.settingJson("learnCounts"));
+    EXPECT_FALSE(store.settingJson("lessons"));
+    // Moves older than seven days do not count either.
+    journal({{home + "/Downloads/a.pdf", filed("PDF/a.pdf"), "PDFs"}});
+    learner.checkMovedOut(profile, DateTime::now().adding(8 * 86400));
+    EXPECT_FALSE(store.settingJson("learnSeenOps"));
+}
+
+TEST_F(LearnerTest, TheSecondItemMovedOutOfARulesFolderTeachesIt) {
+    const std::string first = filed("Documents/PDF/Invoice-2023.pdf"), second = filed("Documents/PDF/Invoice-2024.pdf");
+    const auto ids = journal({{home + "/Downloads/Invoice-2023.pdf", first, "PDFs"},
+                              {home + "/Downloads/Invoice-2024.pdf", second, "PDFs"}});
+    const std::string key = "out|" + profile.id.text() + "|PDFs|invoice-*.pdf";
+
+    moveAway(first, home + "/Taxes/Invoice-2023.pdf");
+    learner.checkMovedOut(profile, DateTime::now());
+    EXPECT_EQ(counts()[key], 1);
+    EXPECT_TRUE(learner.lessons().empty());
+    EXPECT_EQ(*store.settingJson("learnSeenOps"), Json::array({ids[0]}));
+
+    // A later pass does not count the settled item again.
+    learner.checkMovedOut(profile, DateTime::now());
+    EXPECT_EQ(counts()[key], 1);
+
+    moveAway(second, home + "/Taxes/Invoice-2024.pdf");
+    learner.checkMovedOut(profile, DateTime::now());
+    EXPECT_EQ(counts()[key], 2);
+    const auto lessons = learner.lessons();
+    ASSERT_EQ(lessons.size(), 1u);
+    EXPECT_EQ(lessons[0].kind, Lesson::Kind::keepOut);
+    EXPECT_EQ(lessons[0].ruleName, "PDFs");
+    EXPECT_EQ(lessons[0].pattern, "invoice-*.pdf");
+    EXPECT_EQ(lessons[0].profileID, profile.id);
+    EXPECT_EQ(lessons[0].because,
+              "You moved items like \u201CInvoice-2024.pdf\u201D out of where \u201CPDFs\u201D put them");
+    EXPECT_EQ(*store.settingJson("learnSeenOps"), Json::array({ids[0], ids[1]}));
+}
+
+TEST_F(LearnerTest, MovedOutSettlesItemsTheUserDidNotFileAway) {
+    // Still in place: looked at again later, never settled.
+    const std::string kept = filed("PDF/kept 1.pdf");
+    // Thrown away: found in the Trash by its name.
+    const std::string trashed = filed("PDF/trashed 2.pdf");
+    // Its folder is gone.
+    const std::string folderGone = filed("Gone/folder 3.pdf");
+    // A dangling link that a rule moved is still where it was put.
+    const std::string link = home + "/PDF/link 4.pdf";
+    ASSERT_EQ(symlink("/nonexistent/target", link.c_str()), 0);
+    const auto ids = journal({{home + "/Downloads/kept 1.pdf", kept, "PDFs"},
+                              {home + "/Downloads/trashed 2.pdf", trashed, "PDFs"},
+                              {home + "/Downloads/folder 3.pdf", folderGone, "PDFs"},
+                              {home + "/Downloads/link 4.pdf", link, "PDFs"}});
+    moveAway(trashed, home + "/.local/share/Trash/files/trashed 2.pdf");
+    removeTree(home + "/Gone");
+
+    learner.checkMovedOut(profile, DateTime::now());
+    EXPECT_EQ(*store.settingJson("learnSeenOps"), Json::array({ids[1], ids[2]}));
+    EXPECT_TRUE(counts().empty());
+}
+
+TEST_F(LearnerTest, MovedOutSettlesItemsTheSystemMovedOnLater) {
+    const std::string first = filed("PDF/a 1.pdf");
+    const auto ids = journal({{home + "/Downloads/a 1.pdf", first, "PDFs"}});
+    const std::string later = home + "/Archive/a 1.pdf";
+    moveAway(first, later);
+    // A second tidy (of another setup) moved it on.
+    const Profile mine = profile;
+    profile = makeProfile();
+    profile.sourcePath = home + "/PDF";
+    journal({{first, later, "Archive"}});
+    profile = mine;
+    learner.checkMovedOut(profile, DateTime::now());
+    EXPECT_EQ(*store.settingJson("learnSeenOps"), Json::array({ids[0]}));
+    EXPECT_TRUE(counts().empty());
+}
+
+TEST_F(LearnerTest, SettledOperationsKeepTheLargestFiveThousand) {
+    Json seeded = Json::array();
+    for (std::int64_t i = -5000; i < 0; ++i) seeded.push_back(i);
+    store.setSettingJson("learnSeenOps", seeded);
+    const std::string a = filed("PDF/a 1.pdf");
+    const auto ids = journal({{home + "/Downloads/a 1.pdf", a, "PDFs"}});
+    moveAway(a, home + "/Away/a 1.pdf");
+    learner.checkMovedOut(profile, DateTime::now());
+    const Json stored = *store.settingJson("learnSeenOps");
+    ASSERT_EQ(stored.size(), 5000u);
+    EXPECT_EQ(stored.front(), -4999);
+    EXPECT_EQ(stored.back(), ids[0]);
+}
+
+TEST_F(LearnerTest, AfterResetMovedOutCountsFromZero) {
+    const std::string a = filed("PDF/scan 1.pdf"), b = filed("PDF/scan 2.pdf");
+    journal({{home + "/Downloads/scan 1.pdf", a, "PDFs"}});
+    moveAway(a, home + "/Away/scan 1.pdf");
+    learner.checkMovedOut(profile, DateTime::now());
+    learner.reset();
+    journal({{home + "/Downloads/scan 2.pdf", b, "PDFs"}});
+    moveAway(b, home + "/Away/scan 2.pdf");
+    learner.checkMovedOut(profile, DateTime::now());
+    // The first item is looked at again (its settling was forgotten) and counts once more.
+    EXPECT_EQ(counts()["out|" + profile.id.text() + "|PDFs|scan *.pdf"], 2);
+    EXPECT_EQ(learner.lessons().size(), 1u);
 }

@@ -1,8 +1,14 @@
 #include "Lesson.h"
 
+#include "PathText.h"
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace sorv;
+using namespace sorv::test;
 
 namespace {
 
@@ -193,4 +199,22 @@ TEST(RuleSuggestionTest, EachRuleGetsNewIds) {
     EXPECT_NE(a.conditions[0].id, b.conditions[0].id);
     EXPECT_NE(a.actions[0].id, b.actions[0].id);
     EXPECT_NE(a, b);
+}
+
+TEST(LessonTest, BlocksAScannedItemByItsCanonicalPath) {
+    TempDir tmp;
+    const std::string real = path::resolvingSymlinks(tmp.path());
+    makeDirs(real + "/Real");
+    ASSERT_EQ(symlink((real + "/Real").c_str(), (real + "/Link").c_str()), 0);
+    writeFile(real + "/Real/Report.PDF");
+    const FileItem item(real + "/Link/Report.PDF", std::nullopt, std::nullopt, FileKind::pdf, 1, false, false, false);
+    Rule pdfs;
+    pdfs.name = "PDFs";
+    const Lesson alone(Lesson::Kind::leaveAlone, std::nullopt, std::nullopt, real + "/real/report.pdf", "x");
+    EXPECT_TRUE(alone.blocks(item, pdfs, std::nullopt));
+    EXPECT_TRUE(keepOut("PDFs", "report*").blocks(item, pdfs, kSetup));
+    Rule other;
+    other.name = "Other";
+    EXPECT_FALSE(keepOut("PDFs", "report*").blocks(item, other, kSetup));
+    EXPECT_FALSE(keepOut("PDFs", "report*", kOther).blocks(item, pdfs, kSetup));
 }

@@ -120,7 +120,15 @@ private:
     // Settings access: an absent or undecodable value reads as empty; writes ignore failures.
     std::optional<Json> read(std::string_view key) const;
     void write(std::string_view key, const Json& value) const;
-    template <class T> std::vector<T> readList(std::string_view key) const;
+    template <class T> std::vector<T> readList(std::string_view key) const {
+        auto j = read(key);
+        if (!j) return {};
+        try {
+            return json::arrayOf<T>(*j);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
     Counts readCounts() const;
     Examples readExamples() const;
 

@@ -1,6 +1,7 @@
 #include "Lesson.h"
 
 #include "PathText.h"
+#include "Paths.h"
 #include "TextKey.h"
 
 #include <unicode/normalizer2.h>
@@ -95,6 +96,12 @@ bool Lesson::blocks(std::string_view canonicalPath, std::string_view name, std::
     if (kind == Kind::leaveAlone) return TextKey::lower(canonicalPath) == TextKey::lower(pattern);
     if (!ruleName || !sameText(*ruleName, rule)) return false;
     return patternMatches(pattern, name);
+}
+
+bool Lesson::blocks(const FileItem& item, const Rule& rule, const std::optional<Uuid>& setup) const {
+    if (profileID && (!setup || *setup != *profileID)) return false;
+    if (kind == Kind::keepOut && (!ruleName || !sameText(*ruleName, rule.name))) return false;
+    return blocks(Paths::canonical(item.url), item.name, rule.name, setup);
 }
 
 bool sameText(std::string_view a, std::string_view b) { return a == b || composed(a) == composed(b); }

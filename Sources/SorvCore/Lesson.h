@@ -7,6 +7,7 @@
 // the wrong type fails the record (and with it the stored list, which the learner then treats
 // as empty). Any thread may use them; `blocks` touches no disk and no shared state.
 
+#include "FileItem.h"
 #include "Json.h"
 #include "Rule.h"
 
@@ -47,6 +48,8 @@ struct Lesson {
     /// item and rule, so the path is canonicalised once by the caller.
     [[nodiscard]] bool blocks(std::string_view canonicalPath, std::string_view name, std::string_view ruleName,
                               const std::optional<Uuid>& profileID) const;
+    /// The same for a scanned item and a rule; canonicalises the item's path (cached briefly).
+    [[nodiscard]] bool blocks(const FileItem& item, const Rule& rule, const std::optional<Uuid>& profileID) const;
 
     /// The glob test lessons use: `fnmatch` with flags 0 of the lower-cased name against the
     /// lower-cased pattern, one character (not one byte) per "?". A "*" also matches a slash
