@@ -1,0 +1,310 @@
+#include "EngineErrors.h"
+#include "Executor.h"
+#include "FileItem.h"
+#include "FileOps.h"
+#include "Hashing.h"
+#include "Json.h"
+#include "PathText.h"
+#include "Paths.h"
+#include "Store.h"
+#include "TestSupport.h"
+#include "platform/Trash.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+NewOp opOf(OpKind kind, const std::string& src, std::optional<std::string> dst = std::nullopt) {
+    NewOp op;
+    op.seq = 1;
+    op.item = src;
+    op.kind = kind;
+    op.src = src;
+    op.dst = std::move(dst);
+    return op;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.emplace_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool anyTemporaryIn(const std::string& folder) {
+    for (const auto& n : namesIn(folder))
+        if (n.starts_with(".sorvane-")) return true;
+    return false;
+}
+
+void makeSparse(const std::string& p, off_t size, char last) {
+    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, &last, 1, size - 1), 1);
+    close(fd);
+}
+
+} // namespace
+
+// Every test gets its own home, Trash and data folder.
+class ExecutorTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv home{"HOME", dir.path()};
+    ScopedEnv data{"XDG_DATA_HOME", dir / "data"};
+    Store store{dir / "store"};
+    Executor executor{store};
+
+    std::string inTrash(const std::string& name) { return dir / ("data/Trash/files/" + name); }
+};
+
+TEST_F(ExecutorTest, EachKindDoesItsOneThing) {
+    writeFile(dir / "a.txt", "A");
+    writeFile(dir / "tagged.txt", "T");
+    writeFile(dir / "folder/inner.txt", "I");
+    writeFile(dir / "bin.txt", "B");
+
+    EXPECT_EQ(executor.perform(opOf(OpKind::mkdir, dir / "new")), Executor::Performed{});
+    EXPECT_TRUE(exists(dir / "new"));
+
+    EXPECT_EQ(executor.perform(opOf(OpKind::move, dir / "a.txt", dir / "new/a.txt")), Executor::Performed{});
+    EXPECT_EQ(readFile(dir / "new/a.txt"), "A");
+    EXPECT_FALSE(exists(dir / "a.txt"));
+
+    EXPECT_EQ(executor.perform(opOf(OpKind::copy, dir / "new/a.txt", dir / "copy.txt")), Executor::Performed{});
+    EXPECT_EQ(readFile(dir / "copy.txt"), "A");
+    EXPECT_EQ(readFile(dir / "new/a.txt"), "A");
+
+    ASSERT_NO_THROW(Executor::writeTags(dir / "tagged.txt", {"Keep"}));
+    executor.perform(opOf(OpKind::tag, dir / "tagged.txt", R"(["Red","Keep","Work"])"));
+    EXPECT_EQ(Executor::readTags(dir / "tagged.txt"), (std::vector<std::string>{"Keep", "Red", "Work"}));
+    executor.perform(opOf(OpKind::tag, dir / "tagged.txt", R"(["Red"])")); // all there: unchanged, succeeds
+    EXPECT_EQ(Executor::readTags(dir / "tagged.txt"), (std::vector<std::string>{"Keep", "Red", "Work"}));
+
+    executor.perform(opOf(OpKind::zip, dir / "folder", dir / "folder.zip"));
+    EXPECT_TRUE(exists(dir / "folder.zip"));
+    EXPECT_TRUE(exists(dir / "folder/inner.txt"));
+
+    const auto trashed = executor.perform(opOf(OpKind::trash, dir / "bin.txt"));
+    EXPECT_EQ(trashed.dst, Paths::canonical(inTrash("bin.txt")));
+    EXPECT_FALSE(trashed.extra);
+    EXPECT_FALSE(exists(dir / "bin.txt"));
+
+    // Nothing to do when a move, copy or archive has no target.
+    EXPECT_EQ(executor.perform(opOf(OpKind::move, dir / "copy.txt")), Executor::Performed{});
+    EXPECT_FALSE(anyTemporaryIn(dir.path()));
+}
+
+TEST_F(ExecutorTest, OccupiedTargetsFailBeforeAnythingChanges) {
+    writeFile(dir / "a", "A");
+    writeFile(dir / "b", "B");
+    ASSERT_EQ(symlink("nowhere", (dir / "dangling.zip").c_str()), 0);
+    const NewOp cases[] = {
+        opOf(OpKind::move, dir / "a", dir / "b"),
+        opOf(OpKind::copy, dir / "a", dir / "b"),
+        opOf(OpKind::zip, dir / "a", dir / "b"),
+        opOf(OpKind::zip, dir / "a", dir / "dangling.zip"),
+    };
+    for (const auto& op : cases) {
+        try {
+            executor.perform(op);
+            FAIL() << raw(op.kind) << " replaced " << *op.dst;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.code(), FileError::fileWriteFileExists);
+            EXPECT_EQ(Executor::friendly(e), "An item with this name is already there.");
+        }
+    }
+    EXPECT_EQ(readFile(dir / "a"), "A");
+    EXPECT_EQ(readFile(dir / "b"), "B");
+    EXPECT_FALSE(anyTemporaryIn(dir.path()));
+}
+
+TEST_F(ExecutorTest, MissingSourceOfAMoveFailsButADanglingLinkMoves) {
+    try {
+        executor.perform(opOf(OpKind::move, dir / "gone", dir / "x"));
+        FAIL();
+    } catch (const SorvError& e) {
+        EXPECT_EQ(e, SorvError::missingItem(dir / "gone"));
+    }
+    ASSERT_EQ(symlink("nowhere", (dir / "link").c_str()), 0);
+    executor.perform(opOf(OpKind::move, dir / "link", dir / "moved-link"));
+    EXPECT_TRUE(Executor::isSymlink(dir / "moved-link"));
+}
+
+TEST_F(ExecutorTest, HalfFailedCaseOnlyRenamePutsTheItemBack) {
+    // Two names of one file look like one item under two spellings; the second rename then
+    // fails and the item must come back under its old name.
+    writeFile(dir / "report.pdf", "R");
+    ASSERT_EQ(link((dir / "report.pdf").c_str(), (dir / "Report.pdf").c_str()), 0);
+    EXPECT_THROW(executor.perform(opOf(OpKind::move, dir / "report.pdf", dir / "Report.pdf")), FileError);
+    EXPECT_EQ(readFile(dir / "report.pdf"), "R");
+    EXPECT_FALSE(anyTemporaryIn(dir.path()));
+}
+
+TEST_F(ExecutorTest, MoveToAnotherDiskIsVerifiedDurableAndTrashesTheOriginal) {
+    if (!onDifferentDevices(dir.path(), "/dev/shm")) GTEST_SKIP() << "/tmp and /dev/shm are one file system";
+    TempDir shm("/dev/shm");
+    const std::string longName = std::string(246, 'x') + ".pdf"; // 250 bytes: the partial name must be shortened
+    writeFile(dir / "plain.txt", "plain");
+    writeFile(dir / longName, "long");
+    writeFile(dir / "tree/a.txt", "a");
+    writeFile(dir / "tree/sub/b.txt", "bb");
+    ASSERT_EQ(symlink("/nowhere", (dir / "dangling").c_str()), 0);
+    for (const std::string& name : {std::string("plain.txt"), longName, std::string("tree"), std::string("dangling")}) {
+        const auto result = executor.perform(opOf(OpKind::move, dir / name, shm / name));
+        ASSERT_TRUE(result.extra) << name;
+        ASSERT_TRUE(result.extra->starts_with("cross:" + dir.path() + "/data/Trash/files/")) << *result.extra;
+        const std::string trashed = result.extra->substr(6);
+        EXPECT_TRUE(Trash::isInTrash(trashed)) << trashed;
+        EXPECT_FALSE(exists(dir / name)) << name;
+        EXPECT_TRUE(exists(shm / name)) << name;
+        EXPECT_FALSE(result.dst);
+    }
+    EXPECT_EQ(readFile(shm / longName), "long");
+    EXPECT_EQ(readFile(shm / "tree/sub/b.txt"), "bb");
+    EXPECT_TRUE(Executor::isSymlink(shm / "dangling"));
+    EXPECT_FALSE(anyTemporaryIn(shm.path()));
+}
+
+TEST_F(ExecutorTest, SpecialFilesNeverCrossDisks) {
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    executor.volumeOverride = [](const std::string&, const std::string&) { return false; };
+    makeDirs(dir / "other");
+    try {
+        executor.perform(opOf(OpKind::move, dir / "pipe", dir / "other/pipe"));
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_NE(Executor::friendly(e).find("special file"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(exists(dir / "pipe"));
+    EXPECT_TRUE(namesIn(dir / "other").empty());
+}
+
+TEST_F(ExecutorTest, CopyThatDoesNotMatchLeavesTheOriginalAndNoPartial) {
+    // A file whose size says 0 but which reads as text: its copy cannot match.
+    executor.volumeOverride = [](const std::string&, const std::string&) { return false; };
+    bool trashed = false;
+    executor.trashItem = [&](const std::string&) -> std::optional<std::string> {
+        trashed = true;
+        return std::nullopt;
+    };
+    try {
+        executor.perform(opOf(OpKind::move, "/proc/self/stat", dir / "stat"));
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(Executor::friendly(e),
+                  "The copy on the other disk didn’t match the original, so the original was left in place.");
+    }
+    EXPECT_FALSE(trashed);
+    EXPECT_TRUE(namesIn(dir.path()) == (std::vector<std::string>{"data", "store"}) ||
+                namesIn(dir.path()) == (std::vector<std::string>{"store"}));
+}
+
+TEST_F(ExecutorTest, OriginalThatCannotGoToTheTrashStaysAndTheCopyGoes) {
+    writeFile(dir / "a.txt", "A");
+    makeDirs(dir / "other");
+    executor.volumeOverride = [](const std::string&, const std::string&) { return false; };
+    executor.trashItem = [](const std::string& p) -> std::optional<std::string> { throw Trash::NoTrashError(p); };
+    try {
+        executor.perform(opOf(OpKind::move, dir / "a.txt", dir / "other/a.txt"));
+        FAIL();
+    } catch (const SorvError& e) {
+        EXPECT_EQ(e.code(), SorvError::Code::noTrash);
+    }
+    EXPECT_EQ(readFile(dir / "a.txt"), "A");
+    EXPECT_TRUE(namesIn(dir / "other").empty());
+}
+
+TEST_F(ExecutorTest, CrossDeviceRenameFallsBackToTheVerifiedCopy) {
+    // The volume ids claim one disk; the kernel's EXDEV must still lead to a copy.
+    if (!onDifferentDevices(dir.path(), "/dev/shm")) GTEST_SKIP() << "/tmp and /dev/shm are one file system";
+    TempDir shm("/dev/shm");
+    writeFile(dir / "a.txt", "A");
+    executor.volumeOverride = [](const std::string&, const std::string&) { return true; };
+    const auto result = executor.perform(opOf(OpKind::move, dir / "a.txt", shm / "a.txt"));
+    EXPECT_TRUE(result.extra && result.extra->starts_with("cross:"));
+    EXPECT_EQ(readFile(shm / "a.txt"), "A");
+}
+
+TEST_F(ExecutorTest, ContentCheckHashesUpToTheLimitAndComparesSizesAbove) {
+    for (const off_t size : {off_t{512'000'000}, off_t{512'000'001}}) {
+        makeSparse(dir / "a", size, 'a');
+        makeSparse(dir / "b", size, 'b');
+        EXPECT_EQ(Executor::sameContent(dir / "a", dir / "b"), size > 512'000'000) << size;
+    }
+    writeFile(dir / "f1/x", "12345");
+    writeFile(dir / "f2/y", "54321");
+    EXPECT_TRUE(Executor::sameContent(dir / "f1", dir / "f2")) << "folders by total size";
+    EXPECT_FALSE(Executor::sameContent(dir / "missing", dir / "f2"));
+    ASSERT_EQ(symlink("t1", (dir / "l1").c_str()), 0);
+    ASSERT_EQ(symlink("t1", (dir / "l2").c_str()), 0);
+    ASSERT_EQ(symlink("t2", (dir / "l3").c_str()), 0);
+    EXPECT_TRUE(Executor::sameContent(dir / "l1", dir / "l2")) << "dangling links by their text";
+    EXPECT_FALSE(Executor::sameContent(dir / "l1", dir / "l3"));
+}
+
+TEST_F(ExecutorTest, SmallChecks) {
+    writeFile(dir / "junk/.DS_Store");
+    writeFile(dir / "junk/Icon\r");
+    writeFile(dir / "junk/.localized");
+    writeFile(dir / "hidden/.other");
+    makeDirs(dir / "empty");
+    EXPECT_TRUE(Executor::isEffectivelyEmpty(dir / "junk"));
+    EXPECT_TRUE(Executor::isEffectivelyEmpty(dir / "empty"));
+    EXPECT_FALSE(Executor::isEffectivelyEmpty(dir / "hidden"));
+    EXPECT_FALSE(Executor::isEffectivelyEmpty(dir / "missing"));
+
+    writeFile(dir / "file", "12");
+    const auto f = Executor::identity(dir / "file");
+    const auto d = Executor::identity(dir / "empty");
+    ASSERT_TRUE(f && d);
+    EXPECT_EQ(f->size, 2);
+    EXPECT_FALSE(d->size) << "a folder has an id and no size";
+    EXPECT_NE(f->id, d->id);
+    EXPECT_FALSE(Executor::identity(dir / "missing"));
+
+    const std::string longName = std::string(300, 'z');
+    const std::string partial = path::lastComponent(Executor::partialPath(dir / std::string(250, 'n')));
+    EXPECT_LE(partial.size(), 255u);
+    EXPECT_TRUE(partial.starts_with(".sorvane-partial-"));
+    std::string wide;
+    while (wide.size() < 250) wide += "ü";
+    EXPECT_TRUE(path::isValidUtf8(path::lastComponent(Executor::partialPath(dir / wide))));
+    EXPECT_EQ(path::lastComponent(Executor::renamePath(dir.path())).size(), 16u + 36u);
+}
+
+TEST(ExecutorFriendlyTest, SentencesForErrors) {
+    const struct {
+        std::exception_ptr error;
+        std::string sentence;
+    } cases[] = {
+        {std::make_exception_ptr(SorvError::missingItem("/a/b.txt")), SorvError::missingItem("/a/b.txt").what()},
+        {std::make_exception_ptr(FileError(FileError::fileNoSuchFile, "/x", "/x", ENOENT)),
+         "The item couldn’t be found. It may have been moved or deleted."},
+        {std::make_exception_ptr(FileError(FileError::fileReadNoSuchFile, "/x", "/x", ENOENT)),
+         "The item couldn’t be found. It may have been moved or deleted."},
+        {std::make_exception_ptr(FileError(FileError::fileLocking, "/x", "/x", EWOULDBLOCK)), "The item is locked or in use."},
+        {std::make_exception_ptr(FileError(FileError::fileReadNoPermission, "/x", "/x", EACCES)),
+         "Sorvane File isn’t allowed to change this item. Check its permissions."},
+        {std::make_exception_ptr(fileErrorFromErrno(EPERM, "/x", FileAccess::write)),
+         "Sorvane File isn’t allowed to change this item. Check its permissions."},
+        {std::make_exception_ptr(fileErrorFromErrno(EEXIST, "/x", FileAccess::write)), "An item with this name is already there."},
+        {std::make_exception_ptr(fileErrorFromErrno(ENOSPC, "/x", FileAccess::write)), "There isn’t enough free space on the disk."},
+        {std::make_exception_ptr(fileErrorFromErrno(EROFS, "/x", FileAccess::write)), "The disk is read-only."},
+        {std::make_exception_ptr(FileError(FileError::fileWriteUnknown, "/x", "/x", std::nullopt, "Own words.")), "Own words."},
+        {std::make_exception_ptr(FileError::posix(EXDEV)), FileError::posix(EXDEV).what()},
+        {std::make_exception_ptr(std::runtime_error("Anything else.")), "Anything else."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Executor::friendly(c.error), c.sentence);
+}
