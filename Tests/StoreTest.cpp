@@ -151,6 +151,15 @@ TEST_F(StoreTest, SettingsRoundTripAndReadAbsentWhenUnreadable) {
     EXPECT_FALSE(store.settingJson("bad"));
 }
 
+TEST_F(StoreTest, IgnoreListIsKeptUnderItsKey) {
+    EXPECT_TRUE(store.ignoreList().entries.empty());
+    store.setIgnoreList(IgnoreList{{"~/Downloads/keep", "*.part"}});
+    EXPECT_EQ(Store(dir / "data").ignoreList().entries, (std::vector<std::string>{"~/Downloads/keep", "*.part"}));
+    // An object without "entries" does not decode: the list reads as empty.
+    store.db().run("INSERT OR REPLACE INTO settings (key, json) VALUES ('ignoreList', '{}')");
+    EXPECT_TRUE(store.ignoreList().entries.empty());
+}
+
 TEST_F(StoreTest, SetupsKeepTheirPlaceAndReorderTogether) {
     Profile a = setup("A"), b = setup("B"), c = setup("C");
     for (const auto& p : {a, b, c}) store.save(p);

@@ -153,6 +153,9 @@ void Store::deleteSetting(std::string_view key) {
     }
 }
 
+IgnoreList Store::ignoreList() const { return setting<IgnoreList>("ignoreList").value_or(IgnoreList{}); }
+void Store::setIgnoreList(const IgnoreList& list) { setSetting("ignoreList", list); }
+
 int Store::historyDays() const { return setting<int>("historyDays").value_or(90); }
 void Store::setHistoryDays(int days) { setSetting("historyDays", days); }
 

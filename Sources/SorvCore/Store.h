@@ -49,6 +49,7 @@
 // Paths: the engine journals `item`, `src` and `dst` in `Paths::canonical` form;
 // `currentLocation` and `wasPutBack` canonicalize the path they are given.
 
+#include "IgnoreList.h"
 #include "JournalRecords.h"
 #include "Json.h"
 #include "Profile.h"
@@ -168,6 +169,9 @@ public:
     }
     void deleteSetting(std::string_view key);
 
+    /// The ignore list (key `ignoreList`); empty when absent or unreadable.
+    IgnoreList ignoreList() const;
+    void setIgnoreList(const IgnoreList& list);
     /// Days of history to keep (key `historyDays`); 90 when absent. Not range-checked.
     int historyDays() const;
     void setHistoryDays(int days);

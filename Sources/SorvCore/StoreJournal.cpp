@@ -2,7 +2,7 @@
 // what a process that died left behind.
 #include "Store.h"
 
-#include "PathText.h"
+#include "Paths.h"
 #include "Plan.h"
 #include "ProcessIdentity.h"
 #include "TextKey.h"
@@ -46,14 +46,7 @@ std::int32_t ownPid() { return static_cast<std::int32_t>(::getpid()); }
 
 } // namespace
 
-// Items are journaled with their folder resolved and their own name kept, so a link is
-// recorded as itself.
-std::string Store::canonical(const std::string& path) {
-    const std::string standardized = path::standardize(path);
-    const std::string parent = path::deletingLastComponent(standardized);
-    if (parent.empty()) return standardized;
-    return path::appending(path::resolvingSymlinks(parent), path::lastComponent(standardized));
-}
+std::string Store::canonical(const std::string& path) { return Paths::canonical(path); }
 
 // ---- Writing a tidy
 
