@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <unistd.h>
 
 using namespace sorv;
@@ -463,4 +464,16 @@ TEST_F(LearnerTest, AfterResetMovedOutCountsFromZero) {
     // The first item is looked at again (its settling was forgotten) and counts once more.
     EXPECT_EQ(counts()["out|" + profile.id.text() + "|PDFs|scan *.pdf"], 2);
     EXPECT_EQ(learner.lessons().size(), 1u);
+}
+
+TEST_F(LearnerTest, ConcurrentChangesFromTwoThreadsAreAllKept) {
+    constexpr int kEach = 40;
+    std::thread undo([&] {
+        for (int i = 0; i < kEach; ++i)
+            learner.learnFromUndo(runOf(profile.id.text()), {op(OpKind::move, "Rule " + std::to_string(i), "/d/a 1.txt")},
+                                  Learner::UndoScope::singleItem);
+    });
+    for (int i = 0; i < kEach; ++i) learner.leaveAlone(home + "/Downloads/item " + std::to_string(i));
+    undo.join();
+    EXPECT_EQ(learner.lessons().size(), 2u * kEach);
 }
