@@ -7,6 +7,8 @@
 // `what()` is the sentence shown to the user, unchanged by either program; it names a
 // folder or item by its last path component only. Value types: any thread may use them.
 
+#include "FileItem.h"
+
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -65,6 +67,14 @@ struct SkippedItem {
     /// The path, "|" and the reason: one item may be listed twice only for two reasons.
     std::string id() const { return url + "|" + reason; }
     bool operator==(const SkippedItem&) const = default;
+};
+
+/// What one scan found: the items that may be tidied (in listing order), the items left
+/// alone that the user is told about, and how many were left alone without a word.
+struct ScanResult {
+    std::vector<FileItem> items;
+    std::vector<SkippedItem> skipped;
+    int quietSkipped = 0;
 };
 
 } // namespace sorv
