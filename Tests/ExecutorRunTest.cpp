@@ -1,0 +1,248 @@
+#include "EngineErrors.h"
+#include "Executor.h"
+#include "FileItem.h"
+#include "Paths.h"
+#include "Store.h"
+#include "TestSupport.h"
+#include "Undoer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+#include <sys/stat.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+// Runs and undos of real plans on real folders with a real journal.
+class ExecutorRunTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedEnv home{"HOME", dir.path()};
+    ScopedEnv data{"XDG_DATA_HOME", dir / "data"};
+    std::unique_ptr<Store> store = std::make_unique<Store>(dir / "store");
+    Executor executor{*store};
+    Undoer undoer{*store};
+
+    std::string src(const std::string& rel = {}) { return rel.empty() ? dir / "src" : dir / ("src/" + rel); }
+    std::string out(const std::string& rel) { return dir / ("out/" + rel); }
+
+    Plan plan() {
+        makeDirs(src());
+        makeDirs(dir / "out");
+        Plan p;
+        p.profileName = "Downloads";
+        p.source = src();
+        p.root = dir / "out";
+        return p;
+    }
+    PlanItem item(const std::string& path, std::optional<std::string> moveTo) {
+        PlanItem pi;
+        pi.item = FileItem::read(path).value();
+        pi.ruleName = "Rule";
+        pi.moveTo = std::move(moveTo);
+        return pi;
+    }
+    std::vector<OpRecord> ops(const RunOutcome& o) { return store->ops(o.run.id); }
+};
+
+TEST_F(ExecutorRunTest, OperationsAreJournaledInTheirFixedOrder) {
+    Plan p = plan();
+    writeFile(src("a.txt"), "A");
+    writeFile(src("b.txt"), "B");
+    writeFile(out("x/y/a.txt"), "older"); // replaced by a.txt
+    PlanItem a = item(src("a.txt"), out("x/y/a.txt"));
+    a.compressTo = out("zips/a.zip");
+    a.copyTo = out("x/y/z/a copy.txt");
+    a.addTags = {"Red"};
+    a.replaces = out("x/y/a.txt");
+    PlanItem b = item(src("b.txt"), out("m/n/b.txt"));
+    p.items = {a, b};
+
+    const auto outcome = executor.run(p, RunTrigger::manual);
+    EXPECT_TRUE(outcome.errors.empty());
+    EXPECT_EQ(outcome.run.status, RunStatus::done);
+    const auto journal = ops(outcome);
+    const std::vector<std::pair<OpKind, std::string>> expected{
+        {OpKind::mkdir, out("x/y/z")},      {OpKind::mkdir, out("zips")},  {OpKind::mkdir, out("m")},
+        {OpKind::mkdir, out("m/n")},        {OpKind::zip, src("a.txt")},   {OpKind::copy, src("a.txt")},
+        {OpKind::tag, src("a.txt")},        {OpKind::trash, out("x/y/a.txt")}, {OpKind::move, src("a.txt")},
+        {OpKind::move, src("b.txt")},
+    };
+    ASSERT_EQ(journal.size(), expected.size());
+    for (size_t i = 0; i < journal.size(); ++i) {
+        EXPECT_EQ(journal[i].seq, static_cast<int>(i + 1));
+        EXPECT_EQ(journal[i].kind, expected[i].first) << i;
+        EXPECT_EQ(journal[i].src, Paths::canonical(expected[i].second)) << i;
+        EXPECT_EQ(journal[i].state, OpState::done) << i;
+    }
+    EXPECT_EQ(journal[6].dst, R"(["Red"])");
+    EXPECT_EQ(journal[6].extra, "[]");
+    EXPECT_EQ(journal[7].item, Paths::canonical(src("a.txt"))) << "the replaced item's trash belongs to the item";
+    EXPECT_EQ(journal[7].extra, "replaced");
+    EXPECT_TRUE(journal[8].fileID);
+    EXPECT_EQ(readFile(out("x/y/a.txt")), "A");
+    EXPECT_EQ(readFile(out("m/n/b.txt")), "B");
+
+    // And all of it goes back, the replaced item included, folders made by the run removed.
+    const auto undone = undoer.undo(outcome.run.id, std::nullopt, false);
+    EXPECT_TRUE(undone.problems.empty()) << undone.problems.front().message;
+    EXPECT_EQ(undone.status, RunStatus::undone);
+    EXPECT_EQ(readFile(src("a.txt")), "A");
+    EXPECT_EQ(readFile(src("b.txt")), "B");
+    EXPECT_EQ(readFile(out("x/y/a.txt")), "older");
+    EXPECT_FALSE(exists(out("m")));
+    EXPECT_FALSE(exists(out("zips")));
+    EXPECT_FALSE(exists(out("x/y/z")));
+    EXPECT_EQ(undone.summary(), "Put all 5 items back where they were.");
+}
+
+TEST_F(ExecutorRunTest, FailedItemSkipsItsLaterOperationsAndTheRunGoesOn) {
+    Plan p = plan();
+    writeFile(src("a.txt"), "A");
+    writeFile(src("b.txt"), "B");
+    writeFile(out("taken.zip"), "in the way");
+    PlanItem a = item(src("a.txt"), out("a.txt"));
+    a.compressTo = out("taken.zip");
+    a.copyTo = out("a copy.txt");
+    p.items = {a, item(src("b.txt"), out("b.txt"))};
+    const auto outcome = executor.run(p, RunTrigger::manual);
+    ASSERT_EQ(outcome.errors.size(), 1u);
+    EXPECT_EQ(outcome.errors[0].message, "An item with this name is already there.");
+    EXPECT_EQ(outcome.run.status, RunStatus::failed);
+    const auto journal = ops(outcome);
+    EXPECT_EQ(journal[0].state, OpState::failed);
+    EXPECT_EQ(journal[1].state, OpState::skipped);
+    EXPECT_EQ(journal[2].state, OpState::skipped);
+    EXPECT_EQ(journal[3].state, OpState::done);
+    EXPECT_TRUE(exists(src("a.txt")));
+    EXPECT_TRUE(exists(out("b.txt")));
+}
+
+TEST_F(ExecutorRunTest, CancelledFromTheStartMakesFoldersOnlyAndStops) {
+    Plan p = plan();
+    p.options.includeSubfolders = true;
+    writeFile(src("sub/a.txt"), "A");
+    p.items = {item(src("sub/a.txt"), out("new/a.txt"))};
+    int calls = 0;
+    const auto outcome =
+        executor.run(p, RunTrigger::manual, [&](const RunProgress&) { ++calls; }, [] { return true; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(outcome.run.status, RunStatus::stopped);
+    const auto journal = ops(outcome);
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].state, OpState::done);
+    EXPECT_EQ(journal[1].state, OpState::skipped);
+    EXPECT_TRUE(exists(src("sub/a.txt")));
+}
+
+TEST_F(ExecutorRunTest, MissingRootThrowsBeforeAnythingIsJournaled) {
+    Plan p = plan();
+    p.root = dir / "nowhere";
+    EXPECT_THROW((void)executor.run(p, RunTrigger::manual), SorvError);
+    EXPECT_TRUE(store->runs(10).empty());
+    p.root = dir / "out/Tidied 2026-01-01 at 10.00";
+    p.options.datedOutputFolder = true;
+    writeFile(src("a.txt"));
+    p.items = {item(src("a.txt"), p.root + "/a.txt")};
+    const auto outcome = executor.run(p, RunTrigger::manual);
+    EXPECT_EQ(outcome.run.status, RunStatus::done);
+    EXPECT_TRUE(exists(p.root + "/a.txt"));
+}
+
+TEST_F(ExecutorRunTest, ProgressCountsItemOperationsOnly) {
+    Plan p = plan();
+    for (int i = 0; i < 3; ++i) {
+        writeFile(src("f" + std::to_string(i)), "x");
+        p.items.push_back(item(src("f" + std::to_string(i)), out("new/f" + std::to_string(i))));
+    }
+    std::vector<std::tuple<int, int, std::string>> seen;
+    (void)executor.run(p, RunTrigger::manual, [&](const RunProgress& r) { seen.emplace_back(r.done, r.total, r.current); });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_tuple(1, 3, std::string("f0")));
+    EXPECT_EQ(seen[2], std::make_tuple(3, 3, std::string("f2")));
+}
+
+TEST_F(ExecutorRunTest, ResultsAreWrittenInBatchesOf250) {
+    Plan p = plan();
+    for (int i = 0; i < 300; ++i) {
+        writeFile(src("f" + std::to_string(i)), "x");
+        p.items.push_back(item(src("f" + std::to_string(i)), out("f" + std::to_string(i))));
+    }
+    std::vector<OpState> atOp300;
+    const auto outcome = executor.run(p, RunTrigger::manual, [&](const RunProgress& r) {
+        if (r.done != 300) return;
+        const auto runs = store->runs(1);
+        for (const auto& op : store->ops(runs.front().id)) atOp300.push_back(op.state);
+    });
+    ASSERT_EQ(atOp300.size(), 300u);
+    // Unless half a second passed, the first batch is exactly the first 250 results.
+    const auto doneCount = std::count(atOp300.begin(), atOp300.end(), OpState::done);
+    EXPECT_GE(doneCount, 250);
+    EXPECT_EQ(atOp300[249], OpState::done);
+    EXPECT_EQ(atOp300[299], OpState::planned) << "the current operation has no result yet";
+    EXPECT_EQ(outcome.run.moved, 300);
+}
+
+TEST_F(ExecutorRunTest, EmptiedSubfoldersGoToTheTrashButNeverTheSource) {
+    const struct {
+        bool includeSubfolders;
+        bool expectRemoved;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        removeTree(src());
+        removeTree(dir / "out");
+        Plan p = plan();
+        p.options.includeSubfolders = c.includeSubfolders;
+        p.options.removeEmptyFolders = true;
+        writeFile(src("a/b/x.txt"), "x");
+        writeFile(src("a/.DS_Store"));
+        writeFile(src("a/Icon\r"));
+        writeFile(src("a/b/.localized"));
+        writeFile(src("y.txt"), "y");
+        p.items = {item(src("a/b/x.txt"), out("x.txt")), item(src("y.txt"), out("y.txt"))};
+        const auto outcome = executor.run(p, RunTrigger::manual);
+        EXPECT_EQ(outcome.run.status, RunStatus::done);
+        EXPECT_EQ(exists(src("a")), !c.expectRemoved);
+        EXPECT_TRUE(exists(src())) << "the source folder itself stays";
+        if (c.expectRemoved) {
+            const auto journal = ops(outcome);
+            ASSERT_EQ(journal.size(), 4u);
+            EXPECT_EQ(journal[2].kind, OpKind::trashEmpty);
+            EXPECT_EQ(journal[2].src, Paths::canonical(src("a/b"))) << "inner folders first";
+            EXPECT_EQ(journal[3].src, Paths::canonical(src("a")));
+            EXPECT_EQ(outcome.run.foldersRemoved, 2);
+        }
+    }
+}
+
+TEST_F(ExecutorRunTest, GuardRefusalFailsTheOperation) {
+    Plan p = plan();
+    writeFile(src("a.txt"), "A");
+    p.items = {item(src("a.txt"), "/etc/a.txt")};
+    const auto outcome = executor.run(p, RunTrigger::manual);
+    ASSERT_EQ(outcome.errors.size(), 1u);
+    EXPECT_TRUE(outcome.errors[0].message.starts_with("Protected, so left alone: ")) << outcome.errors[0].message;
+    EXPECT_TRUE(exists(src("a.txt")));
+}
+
+TEST_F(ExecutorRunTest, JournalHeldByAnotherProcessMeansNothingIsTouched) {
+    Plan p = plan();
+    writeFile(src("a.txt"), "A");
+    p.items = {item(src("a.txt"), out("a.txt"))};
+    // A second process holds the database's write lock for longer than the busy timeout.
+    const std::string command = helperPath("db_holder") + " '" + dir.path() +
+                                "/store/sorvane-files.sqlite' 7 </dev/null >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    try {
+        (void)executor.run(p, RunTrigger::manual);
+        FAIL() << "ran without a journal";
+    } catch (const SorvError& e) {
+        EXPECT_EQ(e.code(), SorvError::Code::journalUnavailable);
+    }
+    EXPECT_TRUE(exists(src("a.txt")));
+    EXPECT_FALSE(exists(out("a.txt")));
+    EXPECT_TRUE(store->runs(10).empty()) << "no run row remains";
+}
