@@ -1,0 +1,259 @@
+#include "BuiltInRules.h"
+#include "EngineErrors.h"
+#include "IgnoreList.h"
+#include "PathText.h"
+#include "Profile.h"
+#include "Scanner.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+RuleAction action(ActionKind kind, std::string value) {
+    RuleAction a;
+    a.kind = kind;
+    a.value = std::move(value);
+    return a;
+}
+
+Rule ruleWith(std::vector<RuleAction> actions, bool enabled = true) {
+    Rule r;
+    r.name = "Mine";
+    r.enabled = enabled;
+    r.actions = std::move(actions);
+    return r;
+}
+
+std::vector<std::string> names(const std::vector<FileItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(i.name);
+    return out;
+}
+
+std::set<std::string> skippedSet(const ScanResult& r) {
+    std::set<std::string> out;
+    for (const auto& s : r.skipped) out.insert(path::lastComponent(s.url) + ": " + s.reason);
+    return out;
+}
+
+class ScannerTest : public ::testing::Test {
+protected:
+    TempDir home;
+    ScopedEnv homeEnv{"HOME", home.path()};
+    ScopedEnv locale{"LC_ALL", "en_US.UTF-8"};
+    std::string downloads = home / "Downloads";
+
+    Profile setup(bool recursive = false) {
+        Profile p;
+        p.name = "Downloads";
+        p.sourcePath = "~/Downloads";
+        p.rules = BuiltInRules::all();
+        p.options.includeSubfolders = recursive;
+        return p;
+    }
+    ScanResult scan(const Profile& p, std::vector<std::string> ignore = {}) {
+        return Scanner::scan(p, IgnoreList(std::move(ignore)));
+    }
+};
+
+TEST_F(ScannerTest, FlatListingComesInFileManagerOrderWithoutOwnOutputFolders) {
+    for (const char* f : {"File 10.txt", "file 2.txt", "File 1.txt", "b.pdf", "A.pdf"}) writeFile(downloads + "/" + f, "x");
+    // Output folders of the built-in rules, in any letter case, and dated output folders.
+    for (const char* d : {"images", "INSTALLERS", "Tidied 2026-01-01 at 10.00", "Projects"}) makeDirs(downloads + "/" + d);
+    const auto r = scan(setup());
+    EXPECT_EQ(names(r.items),
+              (std::vector<std::string>{"A.pdf", "b.pdf", "File 1.txt", "file 2.txt", "File 10.txt", "Projects"}));
+    EXPECT_EQ(r.quietSkipped, 3);
+    EXPECT_TRUE(r.skipped.empty());
+}
+
+TEST_F(ScannerTest, FoldersNamedLikeOutputFoldersAreItemsWhenTheDestinationIsElsewhere) {
+    makeDirs(downloads + "/Images");
+    makeDirs(downloads + "/Tidied 2026-01-01 at 10.00");
+    makeDirs(home / "Sorted");
+    auto p = setup();
+    p.destinationPath = "~/Sorted";
+    const auto r = scan(p);
+    EXPECT_EQ(names(r.items), (std::vector<std::string>{"Images", "Tidied 2026-01-01 at 10.00"}));
+    EXPECT_EQ(r.quietSkipped, 0);
+}
+
+TEST_F(ScannerTest, ADestinationInsideTheSourceIsNeitherListedNorEntered) {
+    writeFile(downloads + "/Sorted/Images/old.png", "x");
+    writeFile(downloads + "/Sorted/loose.txt", "x");
+    writeFile(downloads + "/new.png", "x");
+    for (bool recursive : {false, true}) {
+        auto p = setup(recursive);
+        p.destinationPath = downloads + "/Sorted/";
+        const auto r = scan(p);
+        EXPECT_EQ(names(r.items), (std::vector<std::string>{"new.png"})) << recursive;
+        EXPECT_EQ(r.quietSkipped, 1) << recursive;
+    }
+}
+
+TEST_F(ScannerTest, RecursiveListingPrunesAndReportsFolders) {
+    writeFile(downloads + "/top.txt", "x");
+    writeFile(downloads + "/Work/deep/report.pdf", "x");
+    writeFile(downloads + "/.hidden/secret.txt", "x");
+    writeFile(downloads + "/Skipme/inside.txt", "x");
+    writeFile(downloads + "/Work/ignored.log", "x");
+    writeFile(downloads + "/Images/2026/already.png", "x");
+    writeFile(downloads + "/Thing.app/Contents/Info.plist", "x");
+    writeFile(downloads + "/Old.photoslibrary/database/photos.db", "x");
+
+    auto p = setup(true);
+    auto r = scan(p, {"Skipme", "*.log"});
+    auto listed = names(r.items);
+    std::sort(listed.begin(), listed.end());
+    // A package is one item; the library is reported once and never entered.
+    EXPECT_EQ(listed, (std::vector<std::string>{"Thing.app", "report.pdf", "top.txt"}));
+    EXPECT_EQ(skippedSet(r), (std::set<std::string>{"ignored.log: On your ignore list",
+                                                    "Old.photoslibrary: App libraries are never moved"}));
+    EXPECT_EQ(r.quietSkipped, 3); // the hidden folder, the ignored folder, the output folder
+
+    p.options.skipHiddenFiles = false;
+    r = scan(p, {"Skipme", "*.log"});
+    listed = names(r.items);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Thing.app", "report.pdf", "secret.txt", "top.txt"}));
+}
+
+TEST_F(ScannerTest, LinksAreItemsAndNeverFollowed) {
+    writeFile(home / "Elsewhere/private.txt", "x");
+    makeDirs(downloads);
+    ASSERT_EQ(symlink((home / "Elsewhere").c_str(), (downloads + "/link-to-folder").c_str()), 0);
+    ASSERT_EQ(symlink(downloads.c_str(), (downloads + "/loop").c_str()), 0);
+    for (bool recursive : {false, true}) {
+        auto r = scan(setup(recursive));
+        auto listed = names(r.items);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<std::string>{"link-to-folder", "loop"})) << recursive;
+        for (const auto& item : r.items) EXPECT_TRUE(item.isSymlink) << item.name;
+    }
+}
+
+TEST_F(ScannerTest, NamesThatAreNotUtf8AreLeftAloneWithAReason) {
+    makeDirs(downloads);
+    const std::string bad = downloads + "/bad\xff name.txt";
+    const std::string badFolder = downloads + "/folder\xfe";
+    writeFile(bad, "x");
+    writeFile(badFolder + "/inside.txt", "x");
+    writeFile(downloads + "/good.txt", "x");
+    for (bool recursive : {false, true}) {
+        const auto r = scan(setup(recursive));
+        EXPECT_EQ(names(r.items), (std::vector<std::string>{"good.txt"})) << recursive;
+        std::set<std::string> urls;
+        for (const auto& s : r.skipped) {
+            EXPECT_EQ(s.reason, Scanner::kBadNameReason);
+            urls.insert(s.url);
+        }
+        EXPECT_EQ(urls, (std::set<std::string>{bad, badFolder})) << recursive;
+    }
+}
+
+TEST_F(ScannerTest, CancellingReturnsWhatWasListedSoFar) {
+    for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"}) writeFile(downloads + "/" + f, "x");
+    int calls = 0;
+    const auto r = Scanner::scan(setup(), IgnoreList({}), [&] { return ++calls > 2; });
+    EXPECT_EQ(names(r.items), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(ScannerTest, AMissingSourceFolderNamesOnlyItsLastComponent) {
+    auto p = setup();
+    p.sourcePath = "~/Gone";
+    try {
+        (void)scan(p);
+        FAIL() << "no error";
+    } catch (const SorvError& e) {
+        EXPECT_EQ(e, SorvError::missingFolder(home / "Gone"));
+        EXPECT_EQ(std::string(e.what()),
+                  "The folder \u201cGone\u201d can\u2019t be found. It may have been moved, renamed or disconnected.");
+    }
+    writeFile(home / "NotAFolder", "x");
+    p.sourcePath = home / "NotAFolder";
+    EXPECT_THROW((void)scan(p), SorvError);
+}
+
+TEST_F(ScannerTest, OutputFolderNamesComeFromEveryRulesFirstFixedPiece) {
+    struct Case {
+        std::vector<RuleAction> actions;
+        std::set<std::string> expected;
+    } cases[] = {
+        {{action(ActionKind::move, "/Archive/{year}")}, {"archive"}},
+        {{action(ActionKind::move, " \t//Invoices ")}, {"invoices"}},
+        {{action(ActionKind::move, "~/Documents/{kind}")}, {}},
+        {{action(ActionKind::move, "~")}, {}},
+        {{action(ActionKind::move, "{year}/{kind}")}, {}},
+        {{action(ActionKind::move, "")}, {}},
+        {{action(ActionKind::copy, "Backups"), action(ActionKind::compress, "Zips/old")}, {"backups", "zips"}},
+        {{action(ActionKind::rename, "Renamed"), action(ActionKind::tag, "Tagged")}, {}},
+        {{action(ActionKind::move, "{kind}/Old")},
+         {"images", "movies", "audio & music", "pdfs", "documents", "code", "archives", "installers", "other",
+          "aliases", "folders", "screenshots", "design"}},
+        {{action(ActionKind::move, "Sorted {kind}")},
+         {"sorted images", "sorted movies", "sorted audio & music", "sorted pdfs", "sorted documents", "sorted code",
+          "sorted archives", "sorted installers", "sorted other", "sorted aliases", "sorted folders",
+          "sorted screenshots", "sorted design"}},
+    };
+    for (const auto& c : cases) {
+        Profile p;
+        p.rules = {ruleWith(c.actions, /*enabled=*/false)}; // disabled rules count too
+        const auto got = Scanner::outputFolderNames(p);
+        EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), c.expected) << c.actions.front().value;
+    }
+}
+
+TEST_F(ScannerTest, SortsNamesByNumberValueAndKeepsTiesStable) {
+    const std::vector<std::string> in{"/x/File 10", "/y/File 2", "/x/file 1", "/a/Zebra", "/b/apple", "/c/File 2"};
+    EXPECT_EQ(Scanner::sortedByName(in),
+              (std::vector<std::string>{"/b/apple", "/x/file 1", "/y/File 2", "/c/File 2", "/x/File 10", "/a/Zebra"}));
+}
+
+// Root reads any folder whatever its mode, so permission cases run in a helper that drops
+// to an unprivileged user.
+class ScannerPermissionTest : public ::testing::Test {
+protected:
+    TempDir top;
+    std::string source = top / "Source";
+    void SetUp() override {
+        writeFile(source + "/a.txt", "x");
+        writeFile(source + "/Locked/b.txt", "x");
+        writeFile(source + "/Open/c.txt", "x");
+        for (const std::string& d : {top.path(), source, source + "/Open"}) chmod(d.c_str(), 0755);
+        for (const std::string& f : {source + "/a.txt", source + "/Open/c.txt"}) chmod(f.c_str(), 0644);
+        chmod((source + "/Locked").c_str(), 0);
+    }
+    void TearDown() override {
+        chmod((source + "/Locked").c_str(), 0755);
+        chmod(source.c_str(), 0755);
+    }
+};
+
+TEST_F(ScannerPermissionTest, AnUnreadableSubfolderIsReportedAndTheWalkGoesOn) {
+    const auto r = runProcess(helperPath("scan_unprivileged"), {source, "recursive"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SKIP " + std::string(Scanner::kNoPermissionReason) + "|" + source + "/Locked\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ITEM " + source + "/a.txt\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ITEM " + source + "/Open/c.txt\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ScannerPermissionTest, AnUnreadableSourceFolderIsNoAccess) {
+    chmod(source.c_str(), 0311); // may be entered, not listed
+    const auto r = runProcess(helperPath("scan_unprivileged"), {source});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ERROR " + std::string(SorvError::noAccess(source).what()) + "\n");
+}
+
+} // namespace
