@@ -1,0 +1,181 @@
+// Journal write and search costs, against a bare SQLite loop doing the same work.
+//
+//   JournalBench [FOLDER]     (default: a new folder under /tmp; it must be a local disk)
+//
+// insertOps of 10,000 and 50,000 operations, and update in batches of 250, on the store
+// (write-ahead log, full synchronous writes), each beside the same rows written by a bare
+// sqlite3 loop in one transaction on a database opened the same way; then search latency
+// over 100,000 and 1,000,000 operation rows.
+#include "Plan.h"
+#include "Store.h"
+#include "TextKey.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace sorv;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::vector<NewOp> makeOps(int n, int salt) {
+    std::vector<NewOp> ops;
+    ops.reserve(n);
+    for (int i = 1; i <= n; ++i) {
+        NewOp op;
+        op.seq = i;
+        op.item = "/home/user/Downloads/Résumé " + std::to_string(salt) + "-" + std::to_string(i) + ".pdf";
+        op.kind = OpKind::move;
+        op.src = op.item;
+        op.dst = "/home/user/Downloads/PDFs/2026/Résumé " + std::to_string(salt) + "-" + std::to_string(i) + ".pdf";
+        op.size = 1000 + i;
+        op.rule = "PDFs";
+        ops.push_back(op);
+    }
+    return ops;
+}
+
+std::string begin(Store& store) {
+    Plan plan;
+    plan.profileName = "Downloads";
+    plan.source = "/home/user/Downloads";
+    std::string id = Uuid::random().text();
+    store.beginRun(id, plan, RunTrigger::manual);
+    return id;
+}
+
+// The same inserts and updates with the C interface directly.
+struct Bare {
+    sqlite3* db = nullptr;
+    explicit Bare(const std::string& path) {
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE IF NOT EXISTS ops (id INTEGER "
+                     "PRIMARY KEY AUTOINCREMENT, run_id TEXT, seq INTEGER, item TEXT, kind TEXT, src TEXT, dst TEXT, "
+                     "size INTEGER, rule TEXT, state TEXT, error TEXT, extra TEXT, added REAL, find TEXT, fileid TEXT, "
+                     "fsize INTEGER); CREATE INDEX IF NOT EXISTS ops_run ON ops(run_id, seq); CREATE INDEX IF NOT "
+                     "EXISTS ops_src ON ops(src);",
+                     nullptr, nullptr, nullptr);
+    }
+    ~Bare() { sqlite3_close(db); }
+
+    std::vector<sqlite3_int64> insert(const std::string& run, const std::vector<NewOp>& ops) {
+        std::vector<sqlite3_int64> ids;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO ops (run_id, seq, item, kind, src, dst, size, rule, state, find) VALUES (?,?,?,?,?,?,?,?,?,?)",
+                           -1, &st, nullptr);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const auto& op : ops) {
+            std::string find = TextKey::fold(op.item + "\n" + op.src + "\n" + op.dst.value_or(""));
+            sqlite3_bind_text(st, 1, run.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 2, op.seq);
+            sqlite3_bind_text(st, 3, op.item.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 4, "move", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 5, op.src.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 6, op.dst->c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 7, op.size);
+            sqlite3_bind_text(st, 8, op.rule->c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 9, "planned", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 10, find.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+            ids.push_back(sqlite3_last_insert_rowid(db));
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(st);
+        return ids;
+    }
+
+    void update(const std::vector<sqlite3_int64>& ids, size_t batch) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE ops SET state=?, error=? WHERE id=?", -1, &st, nullptr);
+        for (size_t i = 0; i < ids.size(); i += batch) {
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (size_t j = i; j < std::min(ids.size(), i + batch); ++j) {
+                sqlite3_bind_text(st, 1, "done", -1, SQLITE_STATIC);
+                sqlite3_bind_null(st, 2);
+                sqlite3_bind_int64(st, 3, ids[j]);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        sqlite3_finalize(st);
+    }
+};
+
+void updateInBatches(Store& store, const std::vector<std::int64_t>& ids, size_t batch) {
+    for (size_t i = 0; i < ids.size(); i += batch) {
+        std::vector<OpUpdate> updates;
+        for (size_t j = i; j < std::min(ids.size(), i + batch); ++j) updates.push_back(OpUpdate{ids[j], OpState::done, {}, {}, {}, {}, {}});
+        store.update(updates);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("journal-bench-" + Uuid::random().text());
+    fs::create_directories(folder);
+    std::printf("folder: %s\n\n", folder.c_str());
+
+    std::printf("%-28s %12s %12s %8s\n", "write", "store s", "bare s", "ratio");
+    for (int n : {10000, 50000}) {
+        Store store((folder / ("store" + std::to_string(n))).string());
+        Bare bare((folder / ("bare" + std::to_string(n) + ".sqlite")).string());
+        auto ops = makeOps(n, n);
+        std::string run = begin(store);
+
+        auto t = Clock::now();
+        auto ids = store.insertOps(run, ops);
+        double storeInsert = secondsSince(t);
+        t = Clock::now();
+        auto bareIds = bare.insert(run, ops);
+        double bareInsert = secondsSince(t);
+        std::printf("%-28s %12.3f %12.3f %8.2f\n", ("insertOps " + std::to_string(n)).c_str(), storeInsert, bareInsert,
+                    storeInsert / bareInsert);
+
+        t = Clock::now();
+        updateInBatches(store, ids, 250);
+        double storeUpdate = secondsSince(t);
+        t = Clock::now();
+        bare.update(bareIds, 250);
+        double bareUpdate = secondsSince(t);
+        std::printf("%-28s %12.3f %12.3f %8.2f\n", ("update " + std::to_string(n) + " by 250").c_str(), storeUpdate,
+                    bareUpdate, storeUpdate / bareUpdate);
+    }
+
+    std::printf("\n%-28s %12s %12s\n", "search (limit 100)", "hit ms", "miss ms");
+    Store store((folder / "search").string());
+    int rows = 0;
+    for (int target : {100000, 1000000}) {
+        while (rows < target) {
+            int n = std::min(50000, target - rows);
+            std::string run = begin(store);
+            auto ids = store.insertOps(run, makeOps(n, rows));
+            updateInBatches(store, ids, 5000);
+            rows += n;
+        }
+        auto time = [&](const char* query) {
+            auto t = Clock::now();
+            const int repeats = 5;
+            size_t hits = 0;
+            for (int i = 0; i < repeats; ++i) hits += store.search(query, 100).size();
+            (void)hits;
+            return secondsSince(t) * 1000.0 / repeats;
+        };
+        std::printf("%-28s %12.2f %12.2f\n", (std::to_string(target) + " rows").c_str(), time("resume 7"),
+                    time("no such name anywhere"));
+    }
+    fs::remove_all(folder);
+    return 0;
+}
