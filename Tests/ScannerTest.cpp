@@ -140,6 +140,13 @@ TEST_F(ScannerTest, LinksAreItemsAndNeverFollowed) {
         EXPECT_EQ(listed, (std::vector<std::string>{"link-to-folder", "loop"})) << recursive;
         for (const auto& item : r.items) EXPECT_TRUE(item.isSymlink) << item.name;
     }
+    // A source folder given through a link is listed, flat or recursive.
+    ASSERT_EQ(symlink((home / "Elsewhere").c_str(), (home / "Via").c_str()), 0);
+    for (bool recursive : {false, true}) {
+        auto p = setup(recursive);
+        p.sourcePath = "~/Via";
+        EXPECT_EQ(names(scan(p).items), (std::vector<std::string>{"private.txt"})) << recursive;
+    }
 }
 
 TEST_F(ScannerTest, NamesThatAreNotUtf8AreLeftAloneWithAReason) {

@@ -133,8 +133,9 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
 void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled, Listing& out) {
     std::string rootCopy = ctx.root;
     char* const roots[] = {rootCopy.data(), nullptr};
-    // Physical walk (links are entries, never followed) without changing the working folder.
-    FTS* fts = fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    // Physical walk (links are entries, never followed) without changing the working folder;
+    // only a source folder given through a link is followed, as the flat listing does.
+    FTS* fts = fts_open(roots, FTS_PHYSICAL | FTS_COMFOLLOW | FTS_NOCHDIR, nullptr);
     if (!fts) return;
     std::vector<std::pair<std::string, int>> unreadable;
     while (FTSENT* e = fts_read(fts)) {
