@@ -7,7 +7,9 @@ using Action = LinkRequest::Action;
 
 namespace {
 const std::optional<std::string> none;
-std::optional<std::string> some(const char* s) { return std::string(s); }
+std::optional<std::string> some(const char* s) {
+    return std::string(s);
+}
 } // namespace
 
 TEST(AppLinksTest, ReadsTheActionAndTheTwoValues) {

@@ -7,7 +7,7 @@ using namespace sorv;
 using Action = AutomationPolicy::WatchAction;
 
 class AutomationPolicyTest : public ::testing::Test {
-protected:
+  protected:
     AutomationPolicy policy;
     Uuid id = Uuid::random();
     DateTime t0 = DateTime{800000000};
@@ -46,7 +46,8 @@ TEST_F(AutomationPolicyTest, BackOffDoublesUpToItsCapAndSuccessClearsIt) {
         EXPECT_EQ(policy.retryAt(id)->since(now), delay);
         now = *policy.retryAt(id); // the back-off has ended; the count stays
     }
-    for (int i = 0; i < 100; ++i) policy.failed(id, now);
+    for (int i = 0; i < 100; ++i)
+        policy.failed(id, now);
     EXPECT_EQ(policy.retryAt(id)->since(now), 21600);
     policy.succeeded(id);
     EXPECT_FALSE(policy.retryAt(id));
@@ -166,8 +167,10 @@ TEST(AutomationPolicyWaitingTest, GivesTheFirstReasonToWaitForThePreview) {
         {"a replaced item goes to the Trash", planWith(1, 0, 0, true), false, false, 500, trash},
         {"an unticked trash item does not count", planWith(1, 1, 0), false, false, 500, go},
         {"trash allowed", planWith(2, 0, 2), false, true, 500, go},
-        {"over the limit", planWith(3), false, false, 2, std::string("3 items would be more than your limit of 2")},
-        {"one item over a zero limit", planWith(1), false, false, 0, std::string("1 item would be more than your limit of 0")},
+        {"over the limit", planWith(3), false, false, 2,
+         std::string("3 items would be more than your limit of 2")},
+        {"one item over a zero limit", planWith(1), false, false, 0,
+         std::string("1 item would be more than your limit of 0")},
         {"numbers without grouping", planWith(1500), false, false, 1000,
          std::string("1500 items would be more than your limit of 1000")},
         {"at the limit", planWith(2), false, false, 2, go},

@@ -30,16 +30,19 @@ FileItem named(const std::string& url, std::optional<DateTime> created = std::nu
 
 std::vector<std::string> names(const DuplicateGroup& g) {
     std::vector<std::string> out;
-    for (const auto& f : g.files) out.push_back(f.name);
+    for (const auto& f : g.files)
+        out.push_back(f.name);
     return out;
 }
 
-std::string big(size_t n, char fill = 'x') { return std::string(n, fill); }
+std::string big(size_t n, char fill = 'x') {
+    return std::string(n, fill);
+}
 
 } // namespace
 
 class DuplicatesTest : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
     ScopedEnv env{"HOME", home.path()};
     std::string root = home / "Downloads";
@@ -49,7 +52,8 @@ protected:
 
     void SetUp() override { makeDirs(root); }
 
-    std::vector<DuplicateGroup> find(bool recursive = true, std::int64_t minSize = 1, IgnoreList ignore = {}) {
+    std::vector<DuplicateGroup> find(bool recursive = true, std::int64_t minSize = 1,
+                                     IgnoreList ignore = {}) {
         reports.clear();
         cancelCalls = 0;
         return Duplicates::find(
@@ -179,7 +183,8 @@ TEST_F(DuplicatesTest, SkipsLinksHiddenItemsPackagesIgnoredFoldersAndSubfoldersW
 }
 
 TEST_F(DuplicatesTest, CancellingGivesNothingAndStopsReporting) {
-    for (int i = 0; i < 6; ++i) writeFile(root + "/d" + std::to_string(i) + "/f.bin", big(40 * 1024));
+    for (int i = 0; i < 6; ++i)
+        writeFile(root + "/d" + std::to_string(i) + "/f.bin", big(40 * 1024));
     cancelAfter = 2; // during the listing
     EXPECT_TRUE(find().empty());
     EXPECT_EQ(reports, std::vector<std::string>{"Listing files…"});
@@ -194,8 +199,9 @@ TEST_F(DuplicatesTest, CancellingGivesNothingAndStopsReporting) {
 
 TEST_F(DuplicatesTest, ProtectedFoldersThrowBeforeAnyReportAndFlatListingErrorsPassOn) {
     try {
-        (void)Duplicates::find("/usr", true, 1, {}, [this](const std::string& s) { reports.push_back(s); },
-                               [] { return false; });
+        (void)Duplicates::find(
+            "/usr", true, 1, {}, [this](const std::string& s) { reports.push_back(s); },
+            [] { return false; });
         FAIL() << "a protected folder was searched";
     } catch (const SorvError& e) {
         EXPECT_EQ(e.code(), SorvError::Code::protectedFolder);
@@ -212,15 +218,16 @@ TEST(DuplicatesKeeperTest, LooksLikeCopy) {
         const char* name;
         bool copy;
     } rows[] = {
-        {"Report copy.pdf", true},  {"Copy of report.pdf", true}, {"report - Copy.pdf", true},
-        {"photo (1).jpg", true},    {"photo(2).jpg", true},       {"photo (3)", true},
-        {"report 2.pdf", true},     {"IMG 1234.jpg", true},       {"Tax -5.pdf", true},
-        {"a b +7", true},           {"photo(4).jpg", false},      {"IMG_1234.jpg", false},
-        {"2024.pdf", false},        {"report-copy.pdf", false},   {"Report.pdf", false},
-        {"copy.txt", false},        {"notes 2x.txt", false},      {"big 99999999999999999999.bin", false},
-        {"COPY OF X", true},        {"trailing 12 .txt", true},
+        {"Report copy.pdf", true}, {"Copy of report.pdf", true}, {"report - Copy.pdf", true},
+        {"photo (1).jpg", true},   {"photo(2).jpg", true},       {"photo (3)", true},
+        {"report 2.pdf", true},    {"IMG 1234.jpg", true},       {"Tax -5.pdf", true},
+        {"a b +7", true},          {"photo(4).jpg", false},      {"IMG_1234.jpg", false},
+        {"2024.pdf", false},       {"report-copy.pdf", false},   {"Report.pdf", false},
+        {"copy.txt", false},       {"notes 2x.txt", false},      {"big 99999999999999999999.bin", false},
+        {"COPY OF X", true},       {"trailing 12 .txt", true},
     };
-    for (const auto& r : rows) EXPECT_EQ(Duplicates::looksLikeCopy(named("/x/" + std::string(r.name))), r.copy) << r.name;
+    for (const auto& r : rows)
+        EXPECT_EQ(Duplicates::looksLikeCopy(named("/x/" + std::string(r.name))), r.copy) << r.name;
 }
 
 TEST(DuplicatesKeeperTest, PrefersTheOriginalThenTheOldestThenTheShortestPath) {
@@ -231,7 +238,9 @@ TEST(DuplicatesKeeperTest, PrefersTheOriginalThenTheOldestThenTheShortestPath) {
         int keep;
     } rows[] = {
         {"empty", {}, 0},
-        {"the original whatever its date", {named("/d/Report copy.pdf", old), named("/d/Report.pdf", young)}, 1},
+        {"the original whatever its date",
+         {named("/d/Report copy.pdf", old), named("/d/Report.pdf", young)},
+         1},
         {"older wins when both are copies", {named("/d/a copy.pdf", young), named("/d/b copy.pdf", old)}, 1},
         {"older wins when neither is", {named("/d/a.pdf", young), named("/d/b.pdf", old)}, 1},
         {"a missing date loses", {named("/d/a.pdf"), named("/d/b.pdf", young)}, 1},
@@ -240,11 +249,12 @@ TEST(DuplicatesKeeperTest, PrefersTheOriginalThenTheOldestThenTheShortestPath) {
         {"characters, not bytes", {named("/d/ééé.pdf"), named("/d/abcd.pdf")}, 0},
         {"path order when all else is equal", {named("/d/a.pdf"), named("/d/b.pdf")}, 0},
     };
-    for (const auto& r : rows) EXPECT_EQ(Duplicates::suggestedKeeper(r.files), r.keep) << r.what;
+    for (const auto& r : rows)
+        EXPECT_EQ(Duplicates::suggestedKeeper(r.files), r.keep) << r.what;
 }
 
 class DuplicatesRevalidateTest : public DuplicatesTest {
-protected:
+  protected:
     DuplicateGroup group(std::vector<std::string> contents, const std::string& prefix) {
         DuplicateGroup g;
         for (size_t i = 0; i < contents.size(); ++i) {

@@ -57,7 +57,7 @@ struct Recorder {
 } // namespace
 
 class FolderWatcherTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::string root = dir / "Downloads";
     void SetUp() override { makeDirs(root); }
@@ -88,7 +88,8 @@ TEST_F(FolderWatcherTest, DeliversTheFirstChangeAtOnceAndCoalescesABurst) {
     EXPECT_LT(rec.times[0] - t0, 700ms) << "the first batch must not wait for the latency";
     EXPECT_EQ(rec.batches[0], std::vector<std::string>{root});
 
-    for (int i = 0; i < 10; ++i) writeFile(root + "/burst" + std::to_string(i), "y");
+    for (int i = 0; i < 10; ++i)
+        writeFile(root + "/burst" + std::to_string(i), "y");
     ASSERT_TRUE(rec.waitForCount(2));
     EXPECT_GE(rec.times[1] - rec.times[0], 900ms);
     std::this_thread::sleep_for(1300ms);
@@ -155,11 +156,12 @@ TEST_F(FolderWatcherTest, StopInsideTheHandlerEndsDeliveryWithoutDeadlock) {
     std::atomic<int> calls{0};
     std::unique_ptr<FolderWatcher> w;
     Recorder rec;
-    w = std::make_unique<FolderWatcher>(std::vector<std::string>{root}, 0.1, [&](const std::vector<std::string>& p) {
-        ++calls;
-        w->stop();
-        rec.add(p);
-    });
+    w = std::make_unique<FolderWatcher>(std::vector<std::string>{root}, 0.1,
+                                        [&](const std::vector<std::string>& p) {
+                                            ++calls;
+                                            w->stop();
+                                            rec.add(p);
+                                        });
     w->start();
     writeFile(root + "/a", "a");
     ASSERT_TRUE(rec.waitForCount(1));
@@ -174,12 +176,13 @@ TEST_F(FolderWatcherTest, CanBeDestroyedFromInsideItsHandler) {
     std::mutex m;
     std::condition_variable cv;
     bool gone = false;
-    w = std::make_unique<FolderWatcher>(std::vector<std::string>{root}, 0.1, [&](const std::vector<std::string>&) {
-        std::lock_guard lock(m);
-        w.reset();
-        gone = true;
-        cv.notify_all();
-    });
+    w = std::make_unique<FolderWatcher>(std::vector<std::string>{root}, 0.1,
+                                        [&](const std::vector<std::string>&) {
+                                            std::lock_guard lock(m);
+                                            w.reset();
+                                            gone = true;
+                                            cv.notify_all();
+                                        });
     w->start();
     writeFile(root + "/a", "a");
     std::unique_lock lock(m);
@@ -205,7 +208,8 @@ TEST_F(FolderWatcherTest, StoppingAnotherWatcherFromAHandlerWaitsForThatWatchers
     b.start();
     a.start();
     writeFile(other + "/x", "x");
-    for (int i = 0; i < 300 && !enteredB; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 300 && !enteredB; ++i)
+        std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(enteredB);
     writeFile(root + "/y", "y");
     ASSERT_TRUE(rec.waitForCount(1));
@@ -250,7 +254,8 @@ TEST_F(FolderWatcherTest, ALostEventQueueIsReportedAsAChangeOfTheRoot) {
     // Alternating names keep the kernel from merging identical consecutive events.
     int fa = ::open((root + "/deep/a").c_str(), O_RDONLY);
     int fb = ::open((root + "/deep/b").c_str(), O_RDONLY);
-    for (int i = 0; i < maxQueued + 100; ++i) ::futimens(i % 2 ? fb : fa, nullptr);
+    for (int i = 0; i < maxQueued + 100; ++i)
+        ::futimens(i % 2 ? fb : fa, nullptr);
     ::close(fa);
     ::close(fb);
     hold.unlock();

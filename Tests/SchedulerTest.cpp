@@ -12,7 +12,9 @@ DateTime at(const char* iso) {
     return d.value_or(DateTime{});
 }
 
-std::string text(const std::optional<DateTime>& d) { return d ? d->iso8601() : "none"; }
+std::string text(const std::optional<DateTime>& d) {
+    return d ? d->iso8601() : "none";
+}
 
 Schedule make(ScheduleKind kind, int hour, int minute, int weekday = 2) {
     Schedule s;
@@ -40,38 +42,59 @@ constexpr auto weekly = ScheduleKind::weekly;
 TEST(SchedulerTest, LastAndNextOccurrences) {
     const Case cases[] = {
         // hourly at minute 30
-        {"Etc/UTC", make(hourly, 0, 30), "2026-03-02T10:15:00Z", "2026-03-02T09:30:00Z", "2026-03-02T10:30:00Z"},
-        {"Etc/UTC", make(hourly, 0, 30), "2026-03-02T10:30:00Z", "2026-03-02T10:30:00Z", "2026-03-02T11:30:00Z"},
-        {"Etc/UTC", make(hourly, 0, 30), "2026-03-02T00:10:00Z", "2026-03-01T23:30:00Z", "2026-03-02T00:30:00Z"},
+        {"Etc/UTC", make(hourly, 0, 30), "2026-03-02T10:15:00Z", "2026-03-02T09:30:00Z",
+         "2026-03-02T10:30:00Z"},
+        {"Etc/UTC", make(hourly, 0, 30), "2026-03-02T10:30:00Z", "2026-03-02T10:30:00Z",
+         "2026-03-02T11:30:00Z"},
+        {"Etc/UTC", make(hourly, 0, 30), "2026-03-02T00:10:00Z", "2026-03-01T23:30:00Z",
+         "2026-03-02T00:30:00Z"},
         // daily at 09:00, across a month's end
-        {"Etc/UTC", make(daily, 9, 0), "2026-03-02T08:59:00Z", "2026-03-01T09:00:00Z", "2026-03-02T09:00:00Z"},
-        {"Etc/UTC", make(daily, 9, 0), "2026-03-02T09:00:00Z", "2026-03-02T09:00:00Z", "2026-03-03T09:00:00Z"},
-        {"Etc/UTC", make(daily, 9, 0), "2026-03-01T08:00:00Z", "2026-02-28T09:00:00Z", "2026-03-01T09:00:00Z"},
+        {"Etc/UTC", make(daily, 9, 0), "2026-03-02T08:59:00Z", "2026-03-01T09:00:00Z",
+         "2026-03-02T09:00:00Z"},
+        {"Etc/UTC", make(daily, 9, 0), "2026-03-02T09:00:00Z", "2026-03-02T09:00:00Z",
+         "2026-03-03T09:00:00Z"},
+        {"Etc/UTC", make(daily, 9, 0), "2026-03-01T08:00:00Z", "2026-02-28T09:00:00Z",
+         "2026-03-01T09:00:00Z"},
         // weekly on Monday (2) at 09:00; 2026-03-02 is a Monday
-        {"Etc/UTC", make(weekly, 9, 0, 2), "2026-03-02T08:00:00Z", "2026-02-23T09:00:00Z", "2026-03-02T09:00:00Z"},
-        {"Etc/UTC", make(weekly, 9, 0, 2), "2026-03-02T10:00:00Z", "2026-03-02T09:00:00Z", "2026-03-09T09:00:00Z"},
-        {"Etc/UTC", make(weekly, 9, 0, 2), "2026-03-04T12:00:00Z", "2026-03-02T09:00:00Z", "2026-03-09T09:00:00Z"},
-        {"Etc/UTC", make(weekly, 9, 0, 1), "2026-03-07T12:00:00Z", "2026-03-01T09:00:00Z", "2026-03-08T09:00:00Z"},
+        {"Etc/UTC", make(weekly, 9, 0, 2), "2026-03-02T08:00:00Z", "2026-02-23T09:00:00Z",
+         "2026-03-02T09:00:00Z"},
+        {"Etc/UTC", make(weekly, 9, 0, 2), "2026-03-02T10:00:00Z", "2026-03-02T09:00:00Z",
+         "2026-03-09T09:00:00Z"},
+        {"Etc/UTC", make(weekly, 9, 0, 2), "2026-03-04T12:00:00Z", "2026-03-02T09:00:00Z",
+         "2026-03-09T09:00:00Z"},
+        {"Etc/UTC", make(weekly, 9, 0, 1), "2026-03-07T12:00:00Z", "2026-03-01T09:00:00Z",
+         "2026-03-08T09:00:00Z"},
 
         // Berlin, spring: 02:00 CET jumps to 03:00 CEST on 2026-03-29 (01:00Z)
         // before the change on its day: the day before at its real 02:30, not at 03:00
-        {"Europe/Berlin", make(daily, 2, 30), "2026-03-29T00:30:00Z", "2026-03-28T01:30:00Z", "2026-03-29T01:00:00Z"},
+        {"Europe/Berlin", make(daily, 2, 30), "2026-03-29T00:30:00Z", "2026-03-28T01:30:00Z",
+         "2026-03-29T01:00:00Z"},
         // after the change: the skipped 02:30 became 03:00 CEST; the next day is 02:30 again
-        {"Europe/Berlin", make(daily, 2, 30), "2026-03-29T01:10:00Z", "2026-03-29T01:00:00Z", "2026-03-30T00:30:00Z"},
-        {"Europe/Berlin", make(daily, 2, 30), "2026-03-30T00:00:00Z", "2026-03-29T01:00:00Z", "2026-03-30T00:30:00Z"},
+        {"Europe/Berlin", make(daily, 2, 30), "2026-03-29T01:10:00Z", "2026-03-29T01:00:00Z",
+         "2026-03-30T00:30:00Z"},
+        {"Europe/Berlin", make(daily, 2, 30), "2026-03-30T00:00:00Z", "2026-03-29T01:00:00Z",
+         "2026-03-30T00:30:00Z"},
         // Berlin, autumn: 02:30 occurs twice on 2026-10-25 and counts at its first occurrence (CEST)
-        {"Europe/Berlin", make(daily, 2, 30), "2026-10-25T01:45:00Z", "2026-10-25T00:30:00Z", "2026-10-26T01:30:00Z"},
-        {"Europe/Berlin", make(daily, 2, 30), "2026-10-25T00:15:00Z", "2026-10-24T00:30:00Z", "2026-10-25T00:30:00Z"},
+        {"Europe/Berlin", make(daily, 2, 30), "2026-10-25T01:45:00Z", "2026-10-25T00:30:00Z",
+         "2026-10-26T01:30:00Z"},
+        {"Europe/Berlin", make(daily, 2, 30), "2026-10-25T00:15:00Z", "2026-10-24T00:30:00Z",
+         "2026-10-25T00:30:00Z"},
         // Berlin hourly in the gap hour: 03:15 CEST, whose 03:30 is still ahead, goes back to 01:30 CET
-        {"Europe/Berlin", make(hourly, 0, 30), "2026-03-29T01:15:00Z", "2026-03-29T00:30:00Z", "2026-03-29T01:30:00Z"},
+        {"Europe/Berlin", make(hourly, 0, 30), "2026-03-29T01:15:00Z", "2026-03-29T00:30:00Z",
+         "2026-03-29T01:30:00Z"},
 
         // New York, spring: 02:00 EST jumps to 03:00 EDT on 2026-03-08 (07:00Z)
-        {"America/New_York", make(daily, 2, 30), "2026-03-08T06:00:00Z", "2026-03-07T07:30:00Z", "2026-03-08T07:00:00Z"},
-        {"America/New_York", make(weekly, 2, 30, 1), "2026-03-10T16:00:00Z", "2026-03-08T07:00:00Z", "2026-03-15T06:30:00Z"},
-        {"America/New_York", make(weekly, 2, 30, 1), "2026-03-15T05:00:00Z", "2026-03-08T07:00:00Z", "2026-03-15T06:30:00Z"},
+        {"America/New_York", make(daily, 2, 30), "2026-03-08T06:00:00Z", "2026-03-07T07:30:00Z",
+         "2026-03-08T07:00:00Z"},
+        {"America/New_York", make(weekly, 2, 30, 1), "2026-03-10T16:00:00Z", "2026-03-08T07:00:00Z",
+         "2026-03-15T06:30:00Z"},
+        {"America/New_York", make(weekly, 2, 30, 1), "2026-03-15T05:00:00Z", "2026-03-08T07:00:00Z",
+         "2026-03-15T06:30:00Z"},
         // New York, autumn: 01:30 occurs twice on 2026-11-01; the first (EDT) counts
-        {"America/New_York", make(daily, 1, 30), "2026-11-01T06:45:00Z", "2026-11-01T05:30:00Z", "2026-11-02T06:30:00Z"},
-        {"America/New_York", make(weekly, 1, 30, 1), "2026-11-03T12:00:00Z", "2026-11-01T05:30:00Z", "2026-11-08T06:30:00Z"},
+        {"America/New_York", make(daily, 1, 30), "2026-11-01T06:45:00Z", "2026-11-01T05:30:00Z",
+         "2026-11-02T06:30:00Z"},
+        {"America/New_York", make(weekly, 1, 30, 1), "2026-11-03T12:00:00Z", "2026-11-01T05:30:00Z",
+         "2026-11-08T06:30:00Z"},
 
         // nothing to form
         {"Etc/UTC", make(ScheduleKind::off, 9, 0), "2026-03-02T10:00:00Z", "none", "none"},
@@ -85,9 +108,9 @@ TEST(SchedulerTest, LastAndNextOccurrences) {
     for (const auto& c : cases) {
         auto cal = Scheduler::calendar(c.zone);
         ASSERT_TRUE(cal) << c.zone;
-        SCOPED_TRACE(std::string(c.zone) + " before " + c.before + " hour " + std::to_string(c.schedule.hour) +
-                     " minute " + std::to_string(c.schedule.minute) + " weekday " +
-                     std::to_string(c.schedule.weekday));
+        SCOPED_TRACE(std::string(c.zone) + " before " + c.before + " hour " +
+                     std::to_string(c.schedule.hour) + " minute " + std::to_string(c.schedule.minute) +
+                     " weekday " + std::to_string(c.schedule.weekday));
         EXPECT_EQ(text(Scheduler::lastOccurrence(c.schedule, at(c.before), *cal)), c.last);
         EXPECT_EQ(text(Scheduler::nextOccurrence(c.schedule, at(c.before), *cal)), c.next);
     }
@@ -113,10 +136,13 @@ TEST(SchedulerTest, IsDueForRepeatingSchedules) {
         {"ran at the moment itself", make(daily, 9, 0), at("2026-03-02T09:00:00Z"), none, false},
         {"ran just before the moment", make(daily, 9, 0), at("2026-03-02T08:59:59Z"), none, true},
         {"set after the moment", make(daily, 9, 0), none, at("2026-03-02T09:30:00Z"), false},
-        {"the later of the two counts", make(daily, 9, 0), at("2026-03-01T08:00:00Z"), at("2026-03-02T09:30:00Z"), false},
+        {"the later of the two counts", make(daily, 9, 0), at("2026-03-01T08:00:00Z"),
+         at("2026-03-02T09:30:00Z"), false},
         {"missed days are made up once", make(daily, 9, 0), at("2026-02-20T09:00:00Z"), none, true},
-        {"a last run dated two days ahead is ignored", make(daily, 9, 0), at("2026-03-04T10:00:00Z"), none, true},
-        {"a start dated two days ahead is ignored", make(daily, 9, 0), none, at("2026-03-04T10:00:00Z"), true},
+        {"a last run dated two days ahead is ignored", make(daily, 9, 0), at("2026-03-04T10:00:00Z"), none,
+         true},
+        {"a start dated two days ahead is ignored", make(daily, 9, 0), none, at("2026-03-04T10:00:00Z"),
+         true},
         {"within a day ahead still counts", make(daily, 9, 0), at("2026-03-02T22:00:00Z"), none, false},
         {"hourly", make(hourly, 0, 30), at("2026-03-02T09:00:00Z"), none, true},
         {"weekly", make(weekly, 9, 0, 2), at("2026-02-27T09:00:00Z"), none, true},

@@ -18,7 +18,9 @@ struct KeyFree {
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 // Each test makes its own key pair; no private key exists outside the test's memory.
-Key newKey() { return Key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")); }
+Key newKey() {
+    return Key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+}
 
 std::string publicKeyText(EVP_PKEY* key) {
     Bytes raw(32);
@@ -30,9 +32,12 @@ std::string publicKeyText(EVP_PKEY* key) {
 std::string url64(const std::string& bytes) {
     std::string out;
     for (char c : base64Encode(Bytes(bytes.begin(), bytes.end()))) {
-        if (c == '+') out += '-';
-        else if (c == '/') out += '_';
-        else if (c != '=') out += c;
+        if (c == '+')
+            out += '-';
+        else if (c == '/')
+            out += '_';
+        else if (c != '=')
+            out += c;
     }
     return out;
 }
@@ -63,7 +68,7 @@ UpdateInfo sampleInfo() {
 } // namespace
 
 class UpdateCheckTest : public ::testing::Test {
-protected:
+  protected:
     Key key = newKey();
     std::string pub = publicKeyText(key.get());
 };
@@ -79,7 +84,8 @@ TEST_F(UpdateCheckTest, ASignedManifestIsReadBackWhole) {
     }
     EXPECT_EQ(UpdateCheck::parse(body, pub), sampleInfo());
 
-    UpdateInfo minimal{"sorvane-files", "2.0", "https://example.org/x", std::nullopt, std::nullopt, std::nullopt};
+    UpdateInfo minimal{"sorvane-files", "2.0",        "https://example.org/x",
+                       std::nullopt,    std::nullopt, std::nullopt};
     auto read = UpdateCheck::parse(UpdateCheck::sign(minimal, key.get()), pub);
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, minimal);
@@ -91,7 +97,9 @@ TEST_F(UpdateCheckTest, TheSignatureCoversTheExactPayloadBytes) {
     std::string payload = envelope["payload"];
     std::string sig = envelope["sig"];
 
-    auto with = [&](const std::string& p, const std::string& s) { return json::dump(Json{{"payload", p}, {"sig", s}}); };
+    auto with = [&](const std::string& p, const std::string& s) {
+        return json::dump(Json{{"payload", p}, {"sig", s}});
+    };
     std::string changed = payload;
     changed[10] = changed[10] == 'A' ? 'B' : 'A';
     EXPECT_FALSE(UpdateCheck::parse(with(changed, sig), pub)) << "one byte of the payload changed";
@@ -109,21 +117,26 @@ TEST_F(UpdateCheckTest, AcceptsPaddedAndStandardBase64ButNotAStrayCharacter) {
     std::string payload = envelope["payload"];
     std::string sig = envelope["sig"];
     auto padded = [](std::string s) {
-        while (s.size() % 4) s += '=';
+        while (s.size() % 4)
+            s += '=';
         return s;
     };
     auto standard = [](std::string s) {
-        for (auto& c : s) c = c == '-' ? '+' : c == '_' ? '/' : c;
+        for (auto& c : s)
+            c = c == '-' ? '+' : c == '_' ? '/' : c;
         return s;
     };
-    auto body = [](const std::string& p, const std::string& s) { return json::dump(Json{{"payload", p}, {"sig", s}}); };
+    auto body = [](const std::string& p, const std::string& s) {
+        return json::dump(Json{{"payload", p}, {"sig", s}});
+    };
     EXPECT_TRUE(UpdateCheck::parse(body(padded(payload), padded(sig)), pub));
     EXPECT_TRUE(UpdateCheck::parse(body(standard(payload), standard(sig)), pub));
     EXPECT_TRUE(UpdateCheck::parse(body(standard(padded(payload)), sig), pub));
 
     // a length with a remainder of 1 cannot be decoded
     std::string rem1 = payload;
-    while (rem1.size() % 4 != 1) rem1 += 'A';
+    while (rem1.size() % 4 != 1)
+        rem1 += 'A';
     EXPECT_FALSE(UpdateCheck::parse(body(rem1, sig), pub));
     EXPECT_FALSE(UpdateCheck::parse(body(payload + " ", sig), pub));
     EXPECT_FALSE(UpdateCheck::parse(body(payload.substr(0, 8) + "\n" + payload.substr(8), sig), pub));
@@ -147,9 +160,12 @@ TEST_F(UpdateCheckTest, RefusesSignedPayloadsWithUnacceptableContent) {
     } rows[] = {
         {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a"})", true},
         {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","extra":[1,2]})", true},
-        {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","published":"2026-03-01T09:30:00Z"})", true},
-        {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","published":"2026-03-01T09:30:00.5Z"})", false},
-        {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","published":"2026-03-01T09:30:00"})", false},
+        {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","published":"2026-03-01T09:30:00Z"})",
+         true},
+        {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","published":"2026-03-01T09:30:00.5Z"})",
+         false},
+        {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","published":"2026-03-01T09:30:00"})",
+         false},
         {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","published":800000000})", false},
         {R"({"product":"sorvane-files-pro","version":"2","url":"https://e.org/a"})", false},
         {R"({"product":"Sorvane-Files","version":"2","url":"https://e.org/a"})", false},
@@ -157,12 +173,14 @@ TEST_F(UpdateCheckTest, RefusesSignedPayloadsWithUnacceptableContent) {
         {R"({"product":"sorvane-files","version":"2","url":"HTTPS://e.org/a"})", false},
         {R"({"product":"sorvane-files","version":"2"})", false},
         {R"({"product":"sorvane-files","version":2,"url":"https://e.org/a"})", false},
-        {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","rulePacks":[{"name":"x"}]})", false},
+        {R"({"product":"sorvane-files","version":"2","url":"https://e.org/a","rulePacks":[{"name":"x"}]})",
+         false},
         {R"(["not an object"])", false},
         {"not json", false},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(UpdateCheck::parse(envelopeFor(r.payload, key.get()), pub).has_value(), r.accepted) << r.payload;
+        EXPECT_EQ(UpdateCheck::parse(envelopeFor(r.payload, key.get()), pub).has_value(), r.accepted)
+            << r.payload;
     for (const char* body : {"", "{}", R"({"payload":"abc"})", R"({"payload":1,"sig":"x"})", "[]"})
         EXPECT_FALSE(UpdateCheck::parse(body, pub)) << body;
 }
@@ -173,15 +191,28 @@ TEST(UpdateCheckVersionTest, ComparesDottedNumbers) {
         const char* b;
         bool newer;
     } rows[] = {
-        {"1.10", "1.9", true},      {"1.9", "1.10", false},     {"1.0", "1", false},
-        {"1", "1.0", false},        {"1.0.1", "1", true},       {"2.0-beta", "1.9", true},
-        {"1.2-beta", "1.2", false}, {"1.2", "1.2-beta", true},  {"1.2.x", "1.2", false},
-        {"", "0", false},           {"1..2", "1.1", true},      {".1.", "0.9", true},
-        {"+2", "1", true},          {"-1", "0", false},         {"+-1", "-2", true},
-        {"1.-", "1", false},         {"9223372036854775808", "1", false},
-        {"9223372036854775807", "9223372036854775806", true},   {"1.2.3", "1.2.3", false},
+        {"1.10", "1.9", true},
+        {"1.9", "1.10", false},
+        {"1.0", "1", false},
+        {"1", "1.0", false},
+        {"1.0.1", "1", true},
+        {"2.0-beta", "1.9", true},
+        {"1.2-beta", "1.2", false},
+        {"1.2", "1.2-beta", true},
+        {"1.2.x", "1.2", false},
+        {"", "0", false},
+        {"1..2", "1.1", true},
+        {".1.", "0.9", true},
+        {"+2", "1", true},
+        {"-1", "0", false},
+        {"+-1", "-2", true},
+        {"1.-", "1", false},
+        {"9223372036854775808", "1", false},
+        {"9223372036854775807", "9223372036854775806", true},
+        {"1.2.3", "1.2.3", false},
     };
-    for (const auto& r : rows) EXPECT_EQ(UpdateCheck::isNewer(r.a, r.b), r.newer) << r.a << " vs " << r.b;
+    for (const auto& r : rows)
+        EXPECT_EQ(UpdateCheck::isNewer(r.a, r.b), r.newer) << r.a << " vs " << r.b;
 }
 
 TEST(UpdateCheckScheduleTest, ChecksMonthlyWhenEnabled) {
@@ -202,7 +233,8 @@ TEST(UpdateCheckScheduleTest, ChecksMonthlyWhenEnabled) {
         {"within a day ahead", now.adding(day), true, false},
         {"more than a day ahead", now.adding(day + 1), true, true},
     };
-    for (const auto& r : rows) EXPECT_EQ(UpdateCheck::isDue(r.last, r.enabled, now), r.due) << r.what;
+    for (const auto& r : rows)
+        EXPECT_EQ(UpdateCheck::isDue(r.last, r.enabled, now), r.due) << r.what;
 }
 
 TEST(UpdateCheckAddressTest, ManifestAddressIsHttpsOnThePublisherHost) {

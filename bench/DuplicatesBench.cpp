@@ -72,14 +72,16 @@ Result ours(const std::string& root) {
         root, true, 1, IgnoreList{}, [](const std::string&) {}, [] { return false; });
     r.ran = true;
     r.groups = groups.size();
-    for (const auto& g : groups) r.files += g.files.size();
+    for (const auto& g : groups)
+        r.files += g.files.size();
     return r;
 }
 
 Result plain(const std::string& root) {
     Result r{"plain reference (1 thread)"};
     std::map<off_t, std::vector<std::string>> bySize;
-    for (auto& [path, size] : listTree(root)) bySize[size].push_back(path);
+    for (auto& [path, size] : listTree(root))
+        bySize[size].push_back(path);
     for (const auto& [size, paths] : bySize) {
         if (paths.size() < 2) continue;
         std::map<std::string, size_t> byHash;
@@ -148,11 +150,15 @@ int main(int argc, char** argv) {
     std::vector<Result> results;
     results.push_back(best([&] { return ours(root); }, runs));
     results.push_back(best([&] { return plain(root); }, runs));
-    results.push_back(best([&] { return external("jdupes -r", "jdupes", "jdupes -r -q " + q + " 2>/dev/null"); }, runs));
+    results.push_back(
+        best([&] { return external("jdupes -r", "jdupes", "jdupes -r -q " + q + " 2>/dev/null"); }, runs));
     results.push_back(best(
-        [&] { return external("rmlint -T df", "rmlint", "rmlint -T df -o fdupes:stdout " + q + " 2>/dev/null"); },
+        [&] {
+            return external("rmlint -T df", "rmlint", "rmlint -T df -o fdupes:stdout " + q + " 2>/dev/null");
+        },
         runs));
-    results.push_back(best([&] { return external("fdupes -r", "fdupes", "fdupes -r -q " + q + " 2>/dev/null"); }, runs));
+    results.push_back(
+        best([&] { return external("fdupes -r", "fdupes", "fdupes -r -q " + q + " 2>/dev/null"); }, runs));
 
     const double base = results[0].seconds;
     std::printf("\n%-28s %8s %8s %10s %8s\n", "finder", "groups", "files", "best s", "ratio");
@@ -163,7 +169,8 @@ int main(int argc, char** argv) {
         }
         std::printf("%-28s %8zu %8zu %10.3f %7.2fx%s\n", r.name.c_str(), r.groups, r.files, r.seconds,
                     r.seconds / base,
-                    (r.groups == results[0].groups && r.files == results[0].files) ? "" : "  (different groups)");
+                    (r.groups == results[0].groups && r.files == results[0].files) ? ""
+                                                                                   : "  (different groups)");
     }
     std::printf("\nratio = that finder's time / Duplicates::find's time (above 1: ours is faster)\n");
     return 0;

@@ -76,8 +76,10 @@ std::optional<LinkRequest> LinkRequest::parse(std::string_view url) {
             authority = authority.substr(0, slash);
         }
         if (!percentDecoded(afterAuthority)) return std::nullopt;
-        if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-        if (size_t port = authority.rfind(':'); port != std::string_view::npos) authority = authority.substr(0, port);
+        if (size_t at = authority.rfind('@'); at != std::string_view::npos)
+            authority = authority.substr(at + 1);
+        if (size_t port = authority.rfind(':'); port != std::string_view::npos)
+            authority = authority.substr(0, port);
         auto decoded = percentDecoded(authority);
         if (!decoded) return std::nullopt;
         if (!decoded->empty()) host = std::move(*decoded);
@@ -95,8 +97,9 @@ std::optional<LinkRequest> LinkRequest::parse(std::string_view url) {
             std::string_view item = query.substr(start, end - start);
             size_t eq = item.find('=');
             auto name = percentDecoded(item.substr(0, eq));
-            std::optional<std::string> value =
-                eq == std::string_view::npos ? std::optional<std::string>("") : percentDecoded(item.substr(eq + 1));
+            std::optional<std::string> value = eq == std::string_view::npos
+                                                   ? std::optional<std::string>("")
+                                                   : percentDecoded(item.substr(eq + 1));
             if (!name || !value) return std::nullopt;
             if (!path::isValidUtf8(*value) || value->find('\0') != std::string::npos) value = "";
             items.try_emplace(std::move(*name), std::move(*value));
@@ -107,7 +110,8 @@ std::optional<LinkRequest> LinkRequest::parse(std::string_view url) {
     LinkRequest request;
     std::string h = host ? lower(*host) : std::string();
     request.action = (h == "tidy" || h == "preview") ? Action::preview : Action::open;
-    if (auto it = items.find("profile"); it != items.end() && !it->second.empty()) request.profile = it->second;
+    if (auto it = items.find("profile"); it != items.end() && !it->second.empty())
+        request.profile = it->second;
     if (auto it = items.find("path"); it != items.end() && !it->second.empty()) request.path = it->second;
     return request;
 }

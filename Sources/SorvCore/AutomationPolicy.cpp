@@ -7,7 +7,9 @@
 
 namespace sorv {
 
-void AutomationPolicy::runStarted(const Uuid& id) { m_running.insert(id); }
+void AutomationPolicy::runStarted(const Uuid& id) {
+    m_running.insert(id);
+}
 
 bool AutomationPolicy::runFinished(const Uuid& id, DateTime now) {
     m_running.erase(id);
@@ -15,7 +17,9 @@ bool AutomationPolicy::runFinished(const Uuid& id, DateTime now) {
     return m_changedDuringRun.erase(id) > 0;
 }
 
-bool AutomationPolicy::isRunning(const Uuid& id) const { return m_running.count(id) > 0; }
+bool AutomationPolicy::isRunning(const Uuid& id) const {
+    return m_running.count(id) > 0;
+}
 
 bool AutomationPolicy::isBackingOff(const Uuid& id, DateTime now) const {
     auto it = m_failures.find(id);
@@ -28,7 +32,8 @@ AutomationPolicy::WatchAction AutomationPolicy::folderChanged(const Uuid& id, st
         m_changedDuringRun.insert(id);
         return WatchAction::afterRun();
     }
-    if (auto q = m_quietUntil.find(id); q != m_quietUntil.end() && q->second > now) return WatchAction::ignore();
+    if (auto q = m_quietUntil.find(id); q != m_quietUntil.end() && q->second > now)
+        return WatchAction::ignore();
     if (isBackingOff(id, now)) return WatchAction::tidy(m_failures.at(id).retryAt.since(now));
     return WatchAction::tidy(std::max(static_cast<double>(settleSeconds) + 1, 2.0));
 }
@@ -58,12 +63,15 @@ void AutomationPolicy::failed(const Uuid& id, DateTime now) {
     if (auto it = m_failures.find(id); it != m_failures.end()) n = it->second.count;
     // 120 s doubled n times reaches the cap at n = 8; clamping first keeps the power small.
     double delay = kFirstBackoff;
-    for (int i = 0; i < std::min(n, 16); ++i) delay *= 2;
+    for (int i = 0; i < std::min(n, 16); ++i)
+        delay *= 2;
     delay = std::min(delay, kMaxBackoff);
     m_failures[id] = Failures{n + 1, now.adding(delay)};
 }
 
-void AutomationPolicy::succeeded(const Uuid& id) { m_failures.erase(id); }
+void AutomationPolicy::succeeded(const Uuid& id) {
+    m_failures.erase(id);
+}
 
 std::optional<DateTime> AutomationPolicy::retryAt(const Uuid& id) const {
     auto it = m_failures.find(id);
@@ -88,8 +96,8 @@ std::optional<std::string> AutomationPolicy::waitingReason(const Plan& plan, con
     if (plan.warning && !a.allowCloud) return "it’s a cloud folder (allow it under Automatic tidying)";
     if (plan.destructiveCount() > 0 && !a.allowTrash) return "some items would go to the Trash";
     if (included > a.maxItemsWithoutPreview)
-        return std::to_string(included) + (included == 1 ? " item" : " items") + " would be more than your limit of " +
-               std::to_string(a.maxItemsWithoutPreview);
+        return std::to_string(included) + (included == 1 ? " item" : " items") +
+               " would be more than your limit of " + std::to_string(a.maxItemsWithoutPreview);
     return std::nullopt;
 }
 

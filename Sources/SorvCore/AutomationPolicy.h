@@ -27,11 +27,11 @@ namespace sorv {
 struct Plan;
 
 class AutomationPolicy {
-public:
-    static constexpr double kQuietAfterRun = 4;     // seconds of ignored changes after a run
-    static constexpr double kFirstBackoff = 120;    // delay after the first failure
-    static constexpr double kMaxBackoff = 21600;    // longest delay after failures (6 hours)
-    static constexpr double kSweepInterval = 3600;  // least time between two sweeps of a setup
+  public:
+    static constexpr double kQuietAfterRun = 4;    // seconds of ignored changes after a run
+    static constexpr double kFirstBackoff = 120;   // delay after the first failure
+    static constexpr double kMaxBackoff = 21600;   // longest delay after failures (6 hours)
+    static constexpr double kSweepInterval = 3600; // least time between two sweeps of a setup
 
     /// The answer to a reported change of a setup's folder.
     struct WatchAction {
@@ -42,7 +42,9 @@ public:
         static WatchAction tidy(double after) { return {Kind::tidy, after}; }
         static WatchAction ignore() { return {Kind::ignore, 0}; }
         static WatchAction afterRun() { return {Kind::afterRun, 0}; }
-        bool operator==(const WatchAction& o) const { return kind == o.kind && (kind != Kind::tidy || after == o.after); }
+        bool operator==(const WatchAction& o) const {
+            return kind == o.kind && (kind != Kind::tidy || after == o.after);
+        }
     };
 
     /// A tidy, automatic tidy or undo of the setup starts.
@@ -77,7 +79,7 @@ public:
     /// may go ahead. Starts in lower case: callers put it after "Waiting for you: ".
     [[nodiscard]] static std::optional<std::string> waitingReason(const Plan& plan, const Profile& profile);
 
-private:
+  private:
     struct Failures {
         int count = 0;
         DateTime retryAt;

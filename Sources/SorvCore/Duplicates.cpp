@@ -33,8 +33,8 @@ namespace sorv::Duplicates {
 
 namespace {
 
-constexpr size_t kPiece = 1 << 20;        // the most read at once, so memory stays flat
-constexpr std::int64_t kSample = 4096;    // first and last block read to tell files apart cheaply
+constexpr size_t kPiece = 1 << 20;               // the most read at once, so memory stays flat
+constexpr std::int64_t kSample = 4096;           // first and last block read to tell files apart cheaply
 constexpr std::int64_t kWholeAtOnce = 16 * 1024; // smaller files are hashed whole straight away
 
 // One listed file, before its facts are read.
@@ -131,12 +131,16 @@ template <class Job> void parallelFor(size_t n, Job job) {
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < workerCount(n); ++t)
         threads.emplace_back([&] {
-            for (size_t i; (i = next.fetch_add(1)) < n;) job(i);
+            for (size_t i; (i = next.fetch_add(1)) < n;)
+                job(i);
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
 }
 
-bool isHidden(const char* name) { return name[0] == '.'; }
+bool isHidden(const char* name) {
+    return name[0] == '.';
+}
 
 std::vector<std::string> listNames(const std::string& folder, int& error) {
     std::vector<std::string> names;
@@ -212,7 +216,8 @@ size_t characterCount(const std::string& text) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
     it->setText(u);
     size_t n = 0;
-    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++n;
+    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
+        ++n;
     return n;
 }
 
@@ -283,7 +288,8 @@ int suggestedKeeper(const std::vector<FileItem>& files) {
 }
 
 std::vector<DuplicateGroup> find(const std::string& folder, bool recursive, std::int64_t minSize,
-                                 const IgnoreList& ignore, const Progress& progress, const IsCancelled& isCancelled) {
+                                 const IgnoreList& ignore, const Progress& progress,
+                                 const IsCancelled& isCancelled) {
     FolderCheck verdict = Safety::check(folder);
     if (verdict.isProtected()) throw SorvError::protectedFolder(verdict.message().value_or(""));
     progress("Listing files…");
@@ -307,7 +313,8 @@ std::vector<DuplicateGroup> find(const std::string& folder, bool recursive, std:
 
     // Facts are read only for files whose listed size another file shares.
     std::unordered_map<std::int64_t, int> sizeCount;
-    for (const auto& e : listed) ++sizeCount[e.size];
+    for (const auto& e : listed)
+        ++sizeCount[e.size];
     std::vector<std::string> candidates;
     for (const auto& e : listed)
         if (sizeCount[e.size] >= 2 && e.size >= minSize) candidates.push_back(e.url);
@@ -335,7 +342,8 @@ std::vector<DuplicateGroup> find(const std::string& folder, bool recursive, std:
     };
     std::vector<Job> jobs;
     for (auto size : bucketOrder)
-        for (const auto& f : buckets[size]) jobs.push_back({&f, size, false, std::nullopt});
+        for (const auto& f : buckets[size])
+            jobs.push_back({&f, size, false, std::nullopt});
     const size_t total = jobs.size();
 
     // Cheap first pass: within a size, a file whose first and last blocks match no other
@@ -383,7 +391,8 @@ std::vector<DuplicateGroup> find(const std::string& folder, bool recursive, std:
         std::atomic<bool>& stop;
         ~JoinAll() {
             stop = true;
-            for (auto& t : threads) t.join();
+            for (auto& t : threads)
+                t.join();
         }
     } joinAll{workers, stop};
 
@@ -395,7 +404,8 @@ std::vector<DuplicateGroup> find(const std::string& folder, bool recursive, std:
         std::vector<std::string> hashOrder;
         for (size_t k = i; k < i + n; ++k) {
             if (isCancelled()) return {};
-            progress("Comparing " + std::to_string(k + 1) + " of " + std::to_string(total) + ": " + jobs[k].file->name);
+            progress("Comparing " + std::to_string(k + 1) + " of " + std::to_string(total) + ": " +
+                     jobs[k].file->name);
             if (!jobs[k].needsDigest) continue;
             std::optional<std::string> digest;
             {
@@ -413,16 +423,19 @@ std::vector<DuplicateGroup> find(const std::string& folder, bool recursive, std:
             auto& files = byHash[h];
             if (files.size() < 2) continue;
             std::vector<std::pair<std::string, size_t>> keys;
-            for (size_t f = 0; f < files.size(); ++f) keys.emplace_back(TextKey::nfc(files[f].url), f);
+            for (size_t f = 0; f < files.size(); ++f)
+                keys.emplace_back(TextKey::nfc(files[f].url), f);
             std::stable_sort(keys.begin(), keys.end()); // UTF-8 byte order is scalar order
             std::vector<FileItem> sorted;
-            for (const auto& [key, f] : keys) sorted.push_back(std::move(files[f]));
+            for (const auto& [key, f] : keys)
+                sorted.push_back(std::move(files[f]));
             int keep = suggestedKeeper(sorted);
             groups.push_back(DuplicateGroup{h, size, std::move(sorted), keep});
         }
     }
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.wasted() > b.wasted(); });
+    std::stable_sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+        return a.wasted() > b.wasted();
+    });
     return groups;
 }
 
@@ -460,8 +473,8 @@ Plan plan(const std::vector<DuplicateGroup>& groups, const std::string& folder) 
     for (const auto& g : groups) {
         if (g.keep < 0 || g.keep >= static_cast<int>(g.files.size())) continue;
         const FileItem& kept = g.files[static_cast<size_t>(g.keep)];
-        const std::string note =
-            "same as “" + kept.name + "” in " + Planner::display(path::deletingLastComponent(kept.url), folder);
+        const std::string note = "same as “" + kept.name + "” in " +
+                                 Planner::display(path::deletingLastComponent(kept.url), folder);
         for (size_t i = 0; i < g.files.size(); ++i) {
             if (static_cast<int>(i) == g.keep) continue;
             PlanItem item;

@@ -27,14 +27,16 @@ namespace sorv {
 
 /// One set of files with identical content.
 struct DuplicateGroup {
-    std::string hash;             // lower-case hexadecimal SHA-256 of the content
-    std::int64_t size = 0;        // bytes of one copy
-    std::vector<FileItem> files;  // as found, by path; after `revalidated`, the kept copy first
-    int keep = 0;                 // index into `files` of the copy to keep
+    std::string hash;            // lower-case hexadecimal SHA-256 of the content
+    std::int64_t size = 0;       // bytes of one copy
+    std::vector<FileItem> files; // as found, by path; after `revalidated`, the kept copy first
+    int keep = 0;                // index into `files` of the copy to keep
 
     const std::string& id() const { return hash; }
     /// Bytes freed by keeping one copy.
-    std::int64_t wasted() const { return files.empty() ? 0 : size * static_cast<std::int64_t>(files.size() - 1); }
+    std::int64_t wasted() const {
+        return files.empty() ? 0 : size * static_cast<std::int64_t>(files.size() - 1);
+    }
 
     bool operator==(const DuplicateGroup&) const = default;
 };
@@ -56,9 +58,9 @@ using IsCancelled = std::function<bool()>;
 /// Throws `SorvError::protectedFolder` for a protected folder (before any report), and the
 /// file system's `FileError` when a flat listing fails; a recursive listing that cannot
 /// start, and unreadable folders inside it, give no error.
-[[nodiscard]] std::vector<DuplicateGroup> find(const std::string& folder, bool recursive, std::int64_t minSize,
-                                               const IgnoreList& ignore, const Progress& progress,
-                                               const IsCancelled& isCancelled);
+[[nodiscard]] std::vector<DuplicateGroup> find(const std::string& folder, bool recursive,
+                                               std::int64_t minSize, const IgnoreList& ignore,
+                                               const Progress& progress, const IsCancelled& isCancelled);
 
 /// Whether a file's name reads like a copy ("Report copy", "Copy of report", "photo (2)",
 /// "IMG 1234").

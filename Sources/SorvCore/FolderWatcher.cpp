@@ -80,7 +80,8 @@ void FolderWatcher::Core::loop(std::shared_ptr<Core> core) {
             bool ok = current->readEvents(changed);
             for (auto& c : changed) {
                 bool seen = false;
-                for (const auto& p : pending) seen = seen || p == c;
+                for (const auto& p : pending)
+                    seen = seen || p == c;
                 if (!seen) pending.push_back(std::move(c));
             }
             hasPending = hasPending || !changed.empty();

@@ -28,7 +28,7 @@
 namespace sorv {
 
 class FolderWatcher {
-public:
+  public:
     using Handler = std::function<void(const std::vector<std::string>& changedPaths)>;
 
     FolderWatcher(std::vector<std::string> paths, double latency, Handler handler);
@@ -48,7 +48,7 @@ public:
 
     struct Core; // shared with the watcher's thread, which may outlive this object
 
-private:
+  private:
     std::vector<std::string> m_paths;
     double m_latency;
     std::shared_ptr<Core> m_core;

@@ -7,8 +7,12 @@ namespace sorv::Scheduler {
 
 namespace {
 
-UDate toUDate(DateTime d) { return d.unix() * 1000.0; }
-DateTime fromUDate(UDate u) { return DateTime::fromUnix(u / 1000.0); }
+UDate toUDate(DateTime d) {
+    return d.unix() * 1000.0;
+}
+DateTime fromUDate(UDate u) {
+    return DateTime::fromUnix(u / 1000.0);
+}
 
 // One scheduled moment and the calendar day it was formed for, kept apart because the
 // moment of a changeover day may have been moved away from its wall time.
@@ -26,7 +30,9 @@ std::unique_ptr<icu::Calendar> working(const icu::Calendar& calendar) {
     return cal;
 }
 
-bool inRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
+bool inRange(int64_t v, int64_t lo, int64_t hi) {
+    return v >= lo && v <= hi;
+}
 
 /// The wall time hour:minute:00 of the given calendar day (the day may be out of its month's
 /// range and is then carried over).
@@ -42,7 +48,8 @@ std::optional<Moment> form(icu::Calendar& cal, int32_t year, int32_t month, int3
     cal.set(year, month, day, 12, 0, 0);
     status = U_ZERO_ERROR;
     cal.getTime(status);
-    Moment m{fromUDate(at), cal.get(UCAL_YEAR, status), cal.get(UCAL_MONTH, status), cal.get(UCAL_DATE, status)};
+    Moment m{fromUDate(at), cal.get(UCAL_YEAR, status), cal.get(UCAL_MONTH, status),
+             cal.get(UCAL_DATE, status)};
     if (U_FAILURE(status)) return std::nullopt;
     return m;
 }
@@ -97,8 +104,8 @@ std::unique_ptr<icu::Calendar> calendar(std::string_view zoneID) {
     if (zoneID.empty()) {
         zone.reset(icu::TimeZone::createDefault());
     } else {
-        zone.reset(icu::TimeZone::createTimeZone(
-            icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.data(), static_cast<int32_t>(zoneID.size())))));
+        zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
+            icu::StringPiece(zoneID.data(), static_cast<int32_t>(zoneID.size())))));
         if (!zone || *zone == icu::TimeZone::getUnknown()) return nullptr;
     }
     auto cal = std::make_unique<icu::GregorianCalendar>(zone.release(), status);
@@ -108,13 +115,15 @@ std::unique_ptr<icu::Calendar> calendar(std::string_view zoneID) {
     return cal;
 }
 
-std::optional<DateTime> lastOccurrence(const Schedule& schedule, DateTime before, const icu::Calendar& calendar) {
+std::optional<DateTime> lastOccurrence(const Schedule& schedule, DateTime before,
+                                       const icu::Calendar& calendar) {
     auto m = last(schedule, before, calendar);
     if (!m) return std::nullopt;
     return m->at;
 }
 
-std::optional<DateTime> nextOccurrence(const Schedule& schedule, DateTime after, const icu::Calendar& calendar) {
+std::optional<DateTime> nextOccurrence(const Schedule& schedule, DateTime after,
+                                       const icu::Calendar& calendar) {
     auto m = last(schedule, after, calendar);
     if (!m) return std::nullopt;
     if (schedule.kind == ScheduleKind::hourly) return m->at.adding(3600);
@@ -127,8 +136,8 @@ std::optional<DateTime> nextOccurrence(const Schedule& schedule, DateTime after,
     return next->at;
 }
 
-bool isDue(const Schedule& schedule, std::optional<DateTime> lastRun, std::optional<DateTime> since, DateTime now,
-           DateTime launchedAt, const icu::Calendar& calendar) {
+bool isDue(const Schedule& schedule, std::optional<DateTime> lastRun, std::optional<DateTime> since,
+           DateTime now, DateTime launchedAt, const icu::Calendar& calendar) {
     // Dates from a clock that has since been set back would block the schedule until the
     // clock caught up with them.
     std::optional<DateTime> reference;

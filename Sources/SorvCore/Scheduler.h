@@ -45,7 +45,8 @@ namespace sorv::Scheduler {
 /// silently. Hourly, daily and weekly schedules are due when their latest moment lies
 /// strictly after that reference (a missed moment is made up once); an at-login schedule is
 /// due once per launch, 30 seconds after `launchedAt`.
-[[nodiscard]] bool isDue(const Schedule& schedule, std::optional<DateTime> lastRun, std::optional<DateTime> since,
-                         DateTime now, DateTime launchedAt, const icu::Calendar& calendar);
+[[nodiscard]] bool isDue(const Schedule& schedule, std::optional<DateTime> lastRun,
+                         std::optional<DateTime> since, DateTime now, DateTime launchedAt,
+                         const icu::Calendar& calendar);
 
 } // namespace sorv::Scheduler

@@ -28,9 +28,12 @@ std::string base64url(const Bytes& bytes) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        if (c == '+') out += '-';
-        else if (c == '/') out += '_';
-        else if (c != '=') out += c;
+        if (c == '+')
+            out += '-';
+        else if (c == '/')
+            out += '_';
+        else if (c != '=')
+            out += c;
     }
     return out;
 }
@@ -39,10 +42,13 @@ std::string base64url(const Bytes& bytes) {
 std::optional<Bytes> fromBase64url(std::string_view text) {
     std::string s(text);
     for (auto& c : s) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
     }
-    while (s.size() % 4 != 0) s += '=';
+    while (s.size() % 4 != 0)
+        s += '=';
     return base64Decode(s);
 }
 
@@ -53,7 +59,8 @@ bool verify(const Bytes& message, const Bytes& signature, const Bytes& key) {
     if (!pkey) return false;
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-    bool ok = EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+    bool ok =
+        EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
     ERR_clear_error();
     return ok;
 }
@@ -86,7 +93,8 @@ std::vector<std::int64_t> versionPieces(std::string_view text) {
 } // namespace
 
 const std::string& manifestURL() {
-    static const std::string url = std::string("https://") + SORV_UPDATE_HOST + "/downloads/sorvane-files/update.json";
+    static const std::string url =
+        std::string("https://") + SORV_UPDATE_HOST + "/downloads/sorvane-files/update.json";
     return url;
 }
 
@@ -95,12 +103,15 @@ const std::string& publicKey() {
     return key;
 }
 
-std::string encodePayload(const UpdateInfo& info) { return json::dump(toManifestJson(info)); }
+std::string encodePayload(const UpdateInfo& info) {
+    return json::dump(toManifestJson(info));
+}
 
 std::optional<UpdateInfo> parse(std::string_view body, std::string_view publicKeyText) {
     try {
         Json doc = json::parse(body);
-        Envelope envelope{json::required<std::string>(doc, "payload"), json::required<std::string>(doc, "sig")};
+        Envelope envelope{json::required<std::string>(doc, "payload"),
+                          json::required<std::string>(doc, "sig")};
         auto payload = fromBase64url(envelope.payload);
         auto sig = fromBase64url(envelope.sig);
         auto key = base64Decode(publicKeyText);

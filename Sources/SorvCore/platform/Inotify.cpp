@@ -38,7 +38,8 @@ std::unique_ptr<InotifyTree> InotifyTree::open(const std::vector<std::string>& r
     int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return nullptr;
     std::vector<std::string> standardized;
-    for (const auto& r : roots) standardized.push_back(path::standardize(r));
+    for (const auto& r : roots)
+        standardized.push_back(path::standardize(r));
     std::unique_ptr<InotifyTree> tree(new InotifyTree(fd, std::move(standardized)));
     for (int i = 0; i < static_cast<int>(tree->m_roots.size()); ++i) {
         const std::string& root = tree->m_roots[i];
@@ -64,7 +65,8 @@ InotifyTree::AddResult InotifyTree::addOne(const std::string& path, int root, bo
     return AddResult::added;
 }
 
-InotifyTree::AddResult InotifyTree::addTree(const std::string& top, int root, std::vector<std::string>* added) {
+InotifyTree::AddResult InotifyTree::addTree(const std::string& top, int root,
+                                            std::vector<std::string>* added) {
     // An explicit stack: deep trees must not exhaust the thread's stack.
     std::vector<std::string> pending{top};
     bool first = true;
@@ -77,7 +79,8 @@ InotifyTree::AddResult InotifyTree::addTree(const std::string& top, int root, st
         first = false;
         if (r != AddResult::added) continue;
         if (added) added->push_back(path);
-        int dfd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (path == m_roots[root] ? 0 : O_NOFOLLOW));
+        int dfd = ::open(path.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC | (path == m_roots[root] ? 0 : O_NOFOLLOW));
         if (dfd < 0) continue;
         DIR* d = ::fdopendir(dfd);
         if (!d) {
@@ -133,7 +136,8 @@ void InotifyTree::rootLost(int root, std::vector<std::string>& changed) {
     waitForRoot(root);
     // It may have come back between the loss and the parent's watch.
     if (isDirectory(m_roots[root]) && addTree(m_roots[root], root) == AddResult::added) {
-        for (auto& [wd, roots] : m_waiting) std::erase(roots, root);
+        for (auto& [wd, roots] : m_waiting)
+            std::erase(roots, root);
         noteChanged(m_roots[root], changed);
     }
 }
@@ -177,7 +181,8 @@ bool InotifyTree::readEvents(std::vector<std::string>& changed) {
                     auto& roots = w->second;
                     for (auto it = roots.begin(); it != roots.end();) {
                         if (path::lastComponent(m_roots[*it]) == name) {
-                            if (addTree(m_roots[*it], *it) == AddResult::added) noteChanged(m_roots[*it], changed);
+                            if (addTree(m_roots[*it], *it) == AddResult::added)
+                                noteChanged(m_roots[*it], changed);
                             it = roots.erase(it);
                         } else {
                             ++it;
@@ -211,7 +216,8 @@ bool InotifyTree::readEvents(std::vector<std::string>& changed) {
                 // Everything in a folder that has just appeared may predate its watches.
                 std::vector<std::string> added;
                 addTree(child, dir.root, &added);
-                for (const auto& a : added) noteChanged(a, changed);
+                for (const auto& a : added)
+                    noteChanged(a, changed);
             } else if (ev->mask & (IN_MOVED_FROM | IN_DELETE)) {
                 dropSubtree(child);
             }

@@ -20,7 +20,7 @@
 namespace sorv::platform {
 
 class InotifyTree {
-public:
+  public:
     /// Watches the trees under `roots`. Absent when no root can be watched at all, or when the
     /// system's limit on watches runs out while walking them (a partly watched tree would miss
     /// changes silently). Roots that do not exist or cannot be read are left out.
@@ -40,7 +40,7 @@ public:
     /// How many folders are watched now (for tests and diagnostics).
     size_t watchCount() const { return m_dirs.size(); }
 
-private:
+  private:
     explicit InotifyTree(int fd, std::vector<std::string> roots);
     struct Dir {
         std::string path;
@@ -56,8 +56,8 @@ private:
 
     int m_fd = -1;
     std::vector<std::string> m_roots;
-    std::map<int, Dir> m_dirs;                  // watch descriptor -> watched folder
-    std::map<int, std::vector<int>> m_waiting;  // parent's watch descriptor -> lost roots
+    std::map<int, Dir> m_dirs;                 // watch descriptor -> watched folder
+    std::map<int, std::vector<int>> m_waiting; // parent's watch descriptor -> lost roots
 };
 
 } // namespace sorv::platform
