@@ -1,5 +1,6 @@
 #include "FileDates.h"
 #include "FileItem.h"
+#include "Rule.h"
 #include "TestSupport.h"
 #include "WhereFrom.h"
 #include "platform/Xattr.h"
@@ -369,4 +370,25 @@ TEST(WhereFromTest, HostOfTheFirstUsableSource) {
         {{"example.com/page"}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(WhereFrom::host(c.sources), c.host) << testing::PrintToString(c.sources);
+}
+
+TEST(FileItemRecordTest, TokenDateFallsBackInOrder) {
+    FileItem item("/d/a.txt", std::nullopt, std::nullopt, FileKind::text, 0, false, false, false);
+    const DateTime before = DateTime::now();
+    const DateTime none = item.tokenDate(ConditionField::dateOpened);
+    EXPECT_GE(none, before) << "no dates at all: the current time";
+    item.dateModified = DateTime{30};
+    EXPECT_EQ(item.tokenDate(ConditionField::name), DateTime{30});
+    item.dateCreated = DateTime{20};
+    EXPECT_EQ(item.tokenDate(ConditionField::dateAdded), DateTime{20});
+    item.dateAdded = DateTime{10};
+    item.dateOpened = DateTime{40};
+    struct Case {
+        ConditionField field;
+        double expected;
+    } cases[] = {{ConditionField::dateCreated, 20}, {ConditionField::dateModified, 30}, {ConditionField::dateOpened, 40},
+                 {ConditionField::dateAdded, 10},   {ConditionField::size, 10}};
+    for (const auto& c : cases) EXPECT_EQ(item.tokenDate(c.field), DateTime{c.expected}) << raw(c.field);
+    item.dateOpened.reset();
+    EXPECT_EQ(item.tokenDate(ConditionField::dateOpened), DateTime{10}) << "no open date: the added date";
 }
