@@ -4,6 +4,7 @@
 #include "FileOps.h"
 #include "Hashing.h"
 #include "PathText.h"
+#include "Safety.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -315,4 +316,13 @@ TEST_F(DuplicatesTest, PlanTrashesEveryCopyButTheKeptOne) {
     EXPECT_EQ(p.items[1].item.name, "c.txt");
     EXPECT_EQ(p.includedCount(), 2);
     EXPECT_EQ(Duplicates::ruleID().text(), "3C5E92A7-0000-4000-8000-D0B1E0000001");
+}
+
+TEST_F(DuplicatesTest, ACloudFolderIsSearchedLikeAnyOther) {
+    root = home / "Dropbox";
+    writeFile(root + "/.dropbox", "");
+    writeFile(root + "/a.txt", "same");
+    writeFile(root + "/b.txt", "same");
+    ASSERT_EQ(Safety::check(root).verdict, FolderCheck::Verdict::cloud);
+    EXPECT_EQ(find().size(), 1u);
 }
