@@ -1,5 +1,6 @@
 #include "Lesson.h"
 
+#include "Glob.h"
 #include "PathText.h"
 #include "Paths.h"
 #include "TextKey.h"
@@ -7,8 +8,6 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include <fnmatch.h>
-#include <locale.h>
 
 namespace sorv {
 
@@ -25,17 +24,6 @@ std::string composed(std::string_view text) {
     std::string utf8;
     out.toUTF8String(utf8);
     return utf8;
-}
-
-// glibc's fnmatch reads characters by LC_CTYPE; under the default "C" locale a "?" would
-// match one byte of a multi-byte letter. The locale object is made once and switched in for
-// this thread only, so no other thread's formatting changes.
-locale_t utf8Ctype() {
-    static const locale_t loc = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        return l ? l : newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
-    }();
-    return loc;
 }
 
 constexpr std::string_view kOpen = "\u201C";
@@ -83,11 +71,7 @@ std::string Lesson::summary() const {
 bool Lesson::patternMatches(std::string_view pattern, std::string_view name) {
     const std::string p = TextKey::lower(pattern);
     const std::string n = TextKey::lower(name);
-    locale_t loc = utf8Ctype();
-    locale_t old = loc ? uselocale(loc) : static_cast<locale_t>(nullptr);
-    const bool hit = fnmatch(p.c_str(), n.c_str(), 0) == 0;
-    if (loc) uselocale(old);
-    return hit;
+    return Glob::matches(p, n);
 }
 
 bool Lesson::blocks(std::string_view canonicalPath, std::string_view name, std::string_view rule,
