@@ -110,7 +110,8 @@ std::optional<std::string> refusal(const std::string& p, const std::vector<std::
     fullRoots.reserve(roots.size());
     for (const auto& r : roots) fullRoots.push_back(memo().value("root|" + r, [&] { return full(r); }));
 
-    const std::string home = Safety::homeFolder();
+    // Resolving the home folder walks its links; one answer serves the many items of a plan.
+    const std::string home = memo().value("home|" + path::homeDirectory(), [] { return Safety::homeFolder(); });
     const bool insideHome = Safety::isUnder(f, home) && !Safety::isSame(f, home);
     std::optional<std::string> bestRoot;
     for (const auto& r : fullRoots)

@@ -26,7 +26,32 @@ constexpr const char* kNumberedTooLong = "Keeping both would need a name longer 
 constexpr const char* kCopyRefused = "The copy destination isn\u2019t allowed: ";
 constexpr const char* kZipRefused = "The ZIP destination isn\u2019t allowed: ";
 
-std::string key(const std::string& url) { return TextKey::lower(path::standardize(url)); }
+// Paths that placing builds itself are already standard; telling so is far cheaper than
+// standardizing them again for every comparison.
+bool isStandard(std::string_view p) {
+    if (p.empty() || p.front() != '/') return false;
+    if (p.size() > 1 && p.back() == '/') return false;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] != '/') continue;
+        const std::string_view rest = p.substr(i + 1);
+        if (rest.starts_with('/') || rest == "." || rest.starts_with("./") || rest == ".." || rest.starts_with("../"))
+            return false;
+    }
+    return true;
+}
+
+std::string standardized(const std::string& p) { return isStandard(p) ? p : path::standardize(p); }
+
+// Reserved targets and cached verdicts are keyed by the lower-cased standardized path. Most
+// paths are plain ASCII, whose lower case needs no Unicode tables.
+std::string key(const std::string& url) {
+    std::string p = standardized(url);
+    for (char& c : p) {
+        if (static_cast<unsigned char>(c) >= 0x80) return TextKey::lower(p);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return p;
+}
 
 bool samePathIgnoringCase(const std::string& a, const std::string& b) { return key(a) == key(b); }
 
@@ -38,11 +63,6 @@ std::optional<Identity> identity(const std::string& p) {
     struct stat st{};
     if (lstat(p.c_str(), &st) != 0) return std::nullopt;
     return Identity{st.st_dev, st.st_ino};
-}
-
-bool existsOnDisk(const std::string& p) {
-    struct stat st{};
-    return lstat(p.c_str(), &st) == 0;
 }
 
 // The base and extension a numbered name is made from ("archive.tar.gz" → "archive.tar", "gz").
@@ -72,7 +92,7 @@ std::optional<long long> numberOf(const std::string& name, const std::string& ba
     return n;
 }
 
-std::string quoted(const std::string& s) { return "\u201c" + s + "\u201d"; }
+std::string curlyQuoted(const std::string& s) { return "\u201c" + s + "\u201d"; }
 
 } // namespace
 
@@ -84,8 +104,8 @@ bool Placer::isReserved(const std::string& url) const { return m_reserved.contai
 
 bool Placer::isItself(const std::string& url, const std::optional<std::string>& besides) const {
     if (!besides) return false;
-    const std::string a = path::standardize(url);
-    const std::string b = path::standardize(*besides);
+    const std::string a = standardized(url);
+    const std::string b = standardized(*besides);
     if (a == b) return true;
     // Another letter case names the item itself only where the volume ignores case; there
     // both names lead to one file. On a volume that keeps case they are two different files.
@@ -93,6 +113,20 @@ bool Placer::isItself(const std::string& url, const std::optional<std::string>& 
     const auto ia = identity(a);
     const auto ib = identity(b);
     return ia && ib && ia->dev == ib->dev && ia->ino == ib->ino;
+}
+
+bool Placer::existsOnDisk(const std::string& url) {
+    // Nothing is created while a plan is built, so a folder found missing stays missing and
+    // the names inside it need no look of their own.
+    const std::string folder = path::deletingLastComponent(url);
+    auto known = m_folderExists.find(folder);
+    if (known == m_folderExists.end()) {
+        struct stat st{};
+        known = m_folderExists.emplace(folder, lstat(folder.c_str(), &st) == 0 || errno != ENOENT).first;
+    }
+    if (!known->second) return false;
+    struct stat st{};
+    return lstat(url.c_str(), &st) == 0;
 }
 
 bool Placer::taken(const std::string& url, const std::optional<std::string>& besides) {
@@ -103,14 +137,14 @@ bool Placer::taken(const std::string& url, const std::optional<std::string>& bes
 
 std::string Placer::unique(const std::string& url, const std::optional<std::string>& besides) {
     if (!taken(url, besides)) return url;
-    const std::string folder = path::deletingLastComponent(path::standardize(url));
+    const std::string folder = path::deletingLastComponent(standardized(url));
     const auto [base, ext] = baseAndExt(path::lastComponent(url));
     const std::string memoKey = TextKey::lower(folder) + '\0' + base + '\0' + ext;
     const auto memo = m_nextNumber.find(memoKey);
     long long n = memo == m_nextNumber.end() ? 2 : memo->second;
     // Numbers below the remembered one were all taken, except that one of them may be the
     // item itself, already carrying a numbered name in this folder: it keeps that name.
-    if (besides && n > 2 && path::deletingLastComponent(path::standardize(*besides)) == folder) {
+    if (besides && n > 2 && path::deletingLastComponent(standardized(*besides)) == folder) {
         if (auto own = numberOf(path::lastComponent(*besides), base, ext); own && *own < n) return *besides;
     }
     for (;; ++n) {
@@ -137,7 +171,7 @@ std::optional<std::string> Placer::destinationProblem(const std::string& folder)
 }
 
 std::optional<std::string> Placer::volumeOf(const std::string& folder) {
-    const std::string k = path::standardize(folder);
+    const std::string k = standardized(folder);
     if (auto it = m_volumes.find(k); it != m_volumes.end()) return it->second;
     // The folder may not exist yet: the executor creates it inside the nearest existing one.
     std::optional<std::string> volume;
@@ -201,9 +235,9 @@ Placer::Outcome Placer::place(Candidate c) {
         c.name.find('\0') != std::string::npos)
         c.name = fi.name;
 
-    const std::string folder = path::standardize(c.targetFolder);
+    const std::string folder = standardized(c.targetFolder);
     std::string target = path::appending(folder, c.name);
-    const std::string here = path::standardize(fi.url);
+    const std::string here = standardized(fi.url);
 
     if (samePathIgnoringCase(target, here) && path::lastComponent(target) == fi.name) return inPlace();
 
@@ -220,13 +254,13 @@ Placer::Outcome Placer::place(Candidate c) {
     if (taken(target, fi.url)) {
         auto keepBoth = [&] {
             target = unique(target, fi.url);
-            item.note = "renamed to " + quoted(path::lastComponent(target)) + " to keep both";
+            item.note = "renamed to " + curlyQuoted(path::lastComponent(target)) + " to keep both";
         };
         const std::string shownFolder = Planner::display(folder, m_settings.root);
         switch (m_settings.onClash) {
         case ClashPolicy::skip:
-            return Refused{"An item named " + quoted(path::lastComponent(target)) + " is already in " +
-                           quoted(shownFolder)};
+            return Refused{"An item named " + curlyQuoted(path::lastComponent(target)) + " is already in " +
+                           curlyQuoted(shownFolder)};
         case ClashPolicy::keepBoth:
             keepBoth();
             break;
@@ -241,11 +275,11 @@ Placer::Outcome Placer::place(Candidate c) {
                 inTheWay && (!inTheWay->isDirectory || inTheWay->isPackage) && inTheWay->dateModified &&
                 fi.dateModified && *inTheWay->dateModified < *fi.dateModified) {
                 item.replaces = target;
-                item.note = "replaces an older " + quoted(path::lastComponent(target)) + " (it goes to the Trash)";
+                item.note = "replaces an older " + curlyQuoted(path::lastComponent(target)) + " (it goes to the Trash)";
                 break;
             }
-            return Refused{"A newer or equal " + quoted(path::lastComponent(target)) + " is already in " +
-                           quoted(shownFolder)};
+            return Refused{"A newer or equal " + curlyQuoted(path::lastComponent(target)) + " is already in " +
+                           curlyQuoted(shownFolder)};
         }
     }
     if (path::lastComponent(target).size() > kMaxNameBytes) return Refused{kNumberedTooLong};

@@ -74,6 +74,7 @@ private:
     std::optional<std::string> resolveExtras(PlanItem& item);
     void reserve(const std::string& url);
     bool isReserved(const std::string& url) const;
+    bool existsOnDisk(const std::string& url);
     bool isItself(const std::string& url, const std::optional<std::string>& besides) const;
     bool onAnotherVolume(const FileItem& item, const std::string& targetFolder);
     std::optional<std::string> volumeOf(const std::string& folder);
@@ -83,6 +84,7 @@ private:
     std::unordered_map<std::string, std::optional<std::string>> m_destinationCache;
     std::unordered_map<std::string, long long> m_nextNumber;
     std::unordered_map<std::string, std::optional<std::string>> m_volumes;
+    std::unordered_map<std::string, bool> m_folderExists; // by exact path
     std::size_t m_destinationChecks = 0;
 };
 

@@ -75,7 +75,8 @@ bool isHiddenFirstLevel(const std::string& p, const std::string& home) {
 
 std::vector<std::string> exactOnly() {
     std::vector<std::string> out = {"/", "/Users", "/Volumes", "/home", "/media", "/mnt", "/run/media"};
-    const std::string user = currentUserName();
+    // A process keeps its user; the password database is asked once.
+    static const std::string user = currentUserName();
     if (!user.empty() && user.find('/') == std::string::npos) {
         out.push_back("/media/" + user);
         out.push_back("/run/media/" + user);
