@@ -4,6 +4,7 @@
 #include "Lesson.h"
 #include "PathText.h"
 #include "Planner.h"
+#include "Safety.h"
 
 #include "TestSupport.h"
 
@@ -364,6 +365,20 @@ TEST_F(PlannerTest, PlanChecksTheFoldersThenScansAndBuilds) {
     EXPECT_EQ(plan.skipped[0].reason, "On your ignore list");
     EXPECT_GE(plan.quietSkipped, 1);
     EXPECT_FALSE(plan.warning);
+
+    // A cloud source, then only a cloud destination, gives the plan its warning.
+    const std::string cloud = home / "Library/CloudStorage/Drive/In";
+    writeFile(cloud + "/b.pdf", "x");
+    Profile c = p;
+    c.sourcePath = cloud;
+    plan = Planner::plan(c, IgnoreList({}), {}, {}, RunTrigger::manual, now);
+    ASSERT_TRUE(plan.warning);
+    EXPECT_EQ(*plan.warning, Safety::check(cloud).text);
+    ASSERT_EQ(plan.items.size(), 1u);
+    Profile d = p;
+    d.destinationPath = cloud;
+    plan = Planner::plan(d, IgnoreList({}), {}, {}, RunTrigger::manual, now);
+    EXPECT_EQ(plan.warning, std::optional<std::string>(Safety::check(cloud).text));
 
     p.sourcePath = home.path();
     EXPECT_THROW((void)Planner::plan(p, IgnoreList({}), {}, {}, RunTrigger::manual, now), SorvError);

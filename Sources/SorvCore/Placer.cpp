@@ -40,6 +40,12 @@ bool isStandard(std::string_view p) {
     return true;
 }
 
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 std::string standardized(const std::string& p) { return isStandard(p) ? p : path::standardize(p); }
 
 // Reserved targets and cached verdicts are keyed by the lower-cased standardized path. Most
@@ -109,7 +115,8 @@ bool Placer::isItself(const std::string& url, const std::optional<std::string>& 
     if (a == b) return true;
     // Another letter case names the item itself only where the volume ignores case; there
     // both names lead to one file. On a volume that keeps case they are two different files.
-    if (TextKey::lower(a) != TextKey::lower(b)) return false;
+    if (a.size() != b.size() && (isAscii(a) || isAscii(b))) return false;
+    if (key(a) != key(b)) return false;
     const auto ia = identity(a);
     const auto ib = identity(b);
     return ia && ib && ia->dev == ib->dev && ia->ino == ib->ino;
