@@ -1,5 +1,5 @@
-#include "FileItem.h"
 #include "FolderPattern.h"
+#include "FileItem.h"
 
 #include "TestSupport.h"
 
@@ -13,14 +13,16 @@ using sorv::test::ScopedEnv;
 
 namespace {
 
-DateTime at(const char* iso) { return *DateTime::fromIso8601(iso); }
+DateTime at(const char* iso) {
+    return *DateTime::fromIso8601(iso);
+}
 
 Planner::TokenValues photo() {
     return {.kindFolder = "Images", .ext = "jpg", .name = "photo", .source = "example.com"};
 }
 
 class FolderPatternTest : public ::testing::Test {
-protected:
+  protected:
     ScopedEnv tz{"TZ", "UTC"};
     ScopedEnv lcAll{"LC_ALL", "en_US.UTF-8"};
     ScopedEnv home{"HOME", "/home/tester"};
@@ -29,7 +31,8 @@ protected:
 
 TEST_F(FolderPatternTest, ExpandsTokens) {
     Planner::TokenValues bare{.kindFolder = "Other", .ext = "", .name = "README", .source = std::nullopt};
-    Planner::TokenValues slashy{.kindFolder = "Audio & Music", .ext = "mp3", .name = "AC/DC: Live", .source = "a:b/c"};
+    Planner::TokenValues slashy{
+        .kindFolder = "Audio & Music", .ext = "mp3", .name = "AC/DC: Live", .source = "a:b/c"};
     struct Case {
         const char* pattern;
         const Planner::TokenValues* values;
@@ -105,7 +108,8 @@ TEST_F(FolderPatternTest, ResolvesFolderPatterns) {
 }
 
 TEST_F(FolderPatternTest, TakesTokenValuesFromTheItem) {
-    FileItem report("/in/Q1 report.final.PDF", std::nullopt, std::nullopt, FileKind::pdf, 10, false, false, false);
+    FileItem report("/in/Q1 report.final.PDF", std::nullopt, std::nullopt, FileKind::pdf, 10, false, false,
+                    false);
     report.whereFrom = {"not a url", "https://www.example.com/files/q1?token=secret"};
     EXPECT_EQ(Planner::expand("{kind}|{name}|{ext}|{EXT}|{source}", report, march5, 3),
               "PDFs|Q1 report.final|pdf|PDF|example.com");
@@ -149,7 +153,8 @@ TEST_F(FolderPatternTest, DatesFollowTheCurrentTimeZone) {
         ScopedEnv berlin("TZ", "Europe/Berlin");
         EXPECT_EQ(Planner::datedFolderName(march5), "Tidied 2026-03-05 at 10.41");
         // Late on New Year's Eve in UTC is already the next year in Berlin.
-        EXPECT_EQ(Planner::expand("{year}/{month}/{day}", photo(), at("2026-12-31T23:30:00Z"), 1), "2027/01/01");
+        EXPECT_EQ(Planner::expand("{year}/{month}/{day}", photo(), at("2026-12-31T23:30:00Z"), 1),
+                  "2027/01/01");
     }
     EXPECT_EQ(Planner::datedFolderName(march5), "Tidied 2026-03-05 at 09.41");
 }
@@ -174,8 +179,10 @@ TEST_F(FolderPatternTest, FormattingFromManyThreadsGivesEachItsOwnAnswer) {
                 if (Planner::fmt("yyyy-MM-dd", d, Planner::kPosixLocale) != expected) ++wrong[t];
         });
     }
-    for (auto& th : threads) th.join();
-    for (int t = 0; t < 8; ++t) EXPECT_EQ(wrong[t], 0) << t;
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ(wrong[t], 0) << t;
 }
 
 } // namespace

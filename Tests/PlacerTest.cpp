@@ -1,7 +1,7 @@
+#include "Placer.h"
 #include "FileItem.h"
 #include "PathText.h"
 #include "Paths.h"
-#include "Placer.h"
 
 #include "TestSupport.h"
 
@@ -35,7 +35,7 @@ std::string outcomeText(const Placer::Outcome& o) {
 }
 
 class PlacerTest : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
     ScopedEnv homeEnv{"HOME", home.path()};
     std::string root = home / "Downloads";
@@ -43,8 +43,12 @@ protected:
     void SetUp() override { makeDirs(root); }
 
     Placer::Settings settings(ClashPolicy policy = ClashPolicy::keepBoth) {
-        return {.root = root, .onClash = policy, .automatic = false, .allowTrash = false,
-                .protectionRoots = {root}, .cantMove = {}};
+        return {.root = root,
+                .onClash = policy,
+                .automatic = false,
+                .allowTrash = false,
+                .protectionRoots = {root},
+                .cantMove = {}};
     }
 
     // A real item on disk, modified at `modified` (seconds since 1970).
@@ -68,7 +72,14 @@ protected:
 
 // How each clash policy handles each kind of name already taken.
 TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
-    enum class Situation { reservedInPlan, olderOnDisk, newerOnDisk, folderInTheWay, automaticWithoutTrash, noDate };
+    enum class Situation {
+        reservedInPlan,
+        olderOnDisk,
+        newerOnDisk,
+        folderInTheWay,
+        automaticWithoutTrash,
+        noDate
+    };
     struct Case {
         Situation situation;
         ClashPolicy policy;
@@ -78,7 +89,8 @@ TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
     const std::string renamed = "planned a 2.txt (renamed to \u201ca 2.txt\u201d to keep both)";
     const std::string named = "refused: An item named \u201ca.txt\u201d is already in \u201c{F}\u201d";
     const std::string newer = "refused: A newer or equal \u201ca.txt\u201d is already in \u201c{F}\u201d";
-    const std::string replaced = "planned a.txt replacing (replaces an older \u201ca.txt\u201d (it goes to the Trash))";
+    const std::string replaced =
+        "planned a.txt replacing (replaces an older \u201ca.txt\u201d (it goes to the Trash))";
     const Case cases[] = {
         {Situation::reservedInPlan, ClashPolicy::keepBoth, renamed},
         {Situation::reservedInPlan, ClashPolicy::skip, named},
@@ -212,21 +224,25 @@ TEST_F(PlacerTest, NameAndPathLimitsCountUtf8Bytes) {
     const std::string e = "\u00e9"; // two bytes
     auto nameOf = [&](size_t bytes) {
         std::string s;
-        while (s.size() + 2 <= bytes - 4) s += e;
-        while (s.size() < bytes - 4) s += "x";
+        while (s.size() + 2 <= bytes - 4)
+            s += e;
+        while (s.size() < bytes - 4)
+            s += "x";
         return s + ".txt";
     };
     const FileItem item = file("short.txt");
     EXPECT_EQ(nameOf(255).size(), 255u);
     EXPECT_EQ(outcomeText(placer.place(moving(item, "", nameOf(255)))), "planned " + nameOf(255));
-    EXPECT_EQ(outcomeText(placer.place(moving(item, "", nameOf(256)))),
-              "refused: The new name would be longer than Linux allows (255 bytes). Shorten the rename pattern.");
+    EXPECT_EQ(
+        outcomeText(placer.place(moving(item, "", nameOf(256)))),
+        "refused: The new name would be longer than Linux allows (255 bytes). Shorten the rename pattern.");
 
     // A target path of exactly 992 bytes is allowed, 993 is not.
     auto folderFor = [&](size_t total) {
         std::string rel;
         const size_t fixed = root.size() + 1 + item.name.size() + 1; // "/" before the folder and the name
-        while (rel.size() + 201 + fixed < total) rel += std::string(100, 'd') + e + std::string(98, 'd') + "/";
+        while (rel.size() + 201 + fixed < total)
+            rel += std::string(100, 'd') + e + std::string(98, 'd') + "/";
         rel += std::string(total - fixed - rel.size(), 'f');
         return rel;
     };
@@ -260,7 +276,8 @@ TEST_F(PlacerTest, AFolderCannotGoIntoItself) {
     makeDirs(root + "/Box");
     const FileItem box = *FileItem::read(root + "/Box");
     Placer placer(settings());
-    EXPECT_EQ(outcomeText(placer.place(moving(box, "Box/Inner"))), "refused: A folder can\u2019t be moved into itself");
+    EXPECT_EQ(outcomeText(placer.place(moving(box, "Box/Inner"))),
+              "refused: A folder can\u2019t be moved into itself");
     // A file may go into a folder whose name starts with the file's name.
     const FileItem file1 = file("Box.txt");
     EXPECT_EQ(outcomeText(placer.place(moving(file1, "Box.txt folder"))), "planned Box.txt");
@@ -317,9 +334,10 @@ TEST_F(PlacerTest, NoTrashLastTimeRefusesOnlyMovesToAnotherVolume) {
     EXPECT_EQ(outcomeText(placer.place(tagOnly)), "planned");
     // The same item seen on another volume than its target.
     item.volumeID = "not-this-volume";
-    EXPECT_EQ(outcomeText(placer.place(moving(item, "Other"))),
-              "refused: Couldn\u2019t be moved last time: its disk has no Trash, so moving it to another disk "
-              "would mean deleting the original");
+    EXPECT_EQ(
+        outcomeText(placer.place(moving(item, "Other"))),
+        "refused: Couldn\u2019t be moved last time: its disk has no Trash, so moving it to another disk "
+        "would mean deleting the original");
 }
 
 } // namespace

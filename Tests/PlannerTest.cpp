@@ -1,9 +1,9 @@
+#include "Planner.h"
 #include "BuiltInRules.h"
 #include "EngineErrors.h"
 #include "IgnoreList.h"
 #include "Lesson.h"
 #include "PathText.h"
-#include "Planner.h"
 #include "Safety.h"
 
 #include "TestSupport.h"
@@ -46,7 +46,7 @@ Lesson lesson(Lesson::Kind kind, std::string pattern, std::optional<std::string>
 }
 
 class PlannerTest : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
     ScopedEnv homeEnv{"HOME", home.path()};
     ScopedEnv tz{"TZ", "UTC"};
@@ -95,7 +95,8 @@ protected:
 TEST_F(PlannerTest, TheFirstApplicableStepDecides) {
     Profile p = setup({takeAll("Everything", {act(ActionKind::move, "Sorted")})});
     p.options.leaveRecentDays = 1;
-    FileItem outside("/usr/share/doc/readme.pdf", std::nullopt, std::nullopt, FileKind::pdf, 1, false, false, false);
+    FileItem outside("/usr/share/doc/readme.pdf", std::nullopt, std::nullopt, FileKind::pdf, 1, false, false,
+                     false);
     outside.dateAdded = now;
     FileItem fresh = item("fresh.pdf");
     fresh.dateAdded = now.adding(-3600);
@@ -107,18 +108,25 @@ TEST_F(PlannerTest, TheFirstApplicableStepDecides) {
         std::vector<Lesson> lessons;
         std::string expected;
     } cases[] = {
-        {"protected, named by a lesson, recent and matched", outside,
-         {lesson(Lesson::Kind::leaveAlone, "/usr/share/doc/readme.pdf")}, "Protected: "},
+        {"protected, named by a lesson, recent and matched",
+         outside,
+         {lesson(Lesson::Kind::leaveAlone, "/usr/share/doc/readme.pdf")},
+         "Protected: "},
         // A leave-alone lesson of another setup, its path in other letter case, still counts.
-        {"lesson, recent and matched", fresh,
+        {"lesson, recent and matched",
+         fresh,
          {lesson(Lesson::Kind::leaveAlone, src + "/FRESH.PDF", std::nullopt, Uuid::random())},
          "You chose to always leave this alone"},
         {"recent and matched", fresh, {}, "New: added in the last day, so it stays for now"},
-        {"blocked by a keep-out lesson", old, {lesson(Lesson::Kind::keepOut, "*.pdf", "Everything")},
+        {"blocked by a keep-out lesson",
+         old,
+         {lesson(Lesson::Kind::keepOut, "*.pdf", "Everything")},
          "Learned: you moved these back yourself, so \u201cEverything\u201d leaves items like this alone "
          "(Settings \u203a Learned)"},
-        {"a keep-out lesson of another setup", old,
-         {lesson(Lesson::Kind::keepOut, "*.pdf", "Everything", Uuid::random())}, "planned"},
+        {"a keep-out lesson of another setup",
+         old,
+         {lesson(Lesson::Kind::keepOut, "*.pdf", "Everything", Uuid::random())},
+         "planned"},
         {"matched", old, {}, "planned"},
     };
     for (const auto& c : cases) {
@@ -240,7 +248,8 @@ TEST_F(PlannerTest, EachRuleCountsItsOwnItems) {
                              extensionRule("Others", "png", {act(ActionKind::rename, "Image {counter}")})});
     const Plan plan = build(p, {item("a.jpg"), item("b.png"), item("c.jpg"), item("d.jpg")});
     std::vector<std::string> names;
-    for (const auto& i : plan.items) names.push_back(path::lastComponent(*i.moveTo));
+    for (const auto& i : plan.items)
+        names.push_back(path::lastComponent(*i.moveTo));
     EXPECT_EQ(names, (std::vector<std::string>{"Photo 1.jpg", "Image 1.png", "Photo 2.jpg", "Photo 3.jpg"}));
 }
 
@@ -252,16 +261,27 @@ TEST_F(PlannerTest, ActionsWorkInTheirOrder) {
     } cases[] = {
         {"rename then copy names the copy after the new name",
          {act(ActionKind::rename, "{date} {name}"), act(ActionKind::copy, "Backup")},
-         "2026-02-26 report.pdf", "Backup/2026-02-26 report.pdf", "-"},
+         "2026-02-26 report.pdf",
+         "Backup/2026-02-26 report.pdf",
+         "-"},
         {"copy before rename keeps the old name",
-         {act(ActionKind::copy, "Backup"), act(ActionKind::rename, "New")}, "New.pdf", "Backup/report.pdf", "-"},
+         {act(ActionKind::copy, "Backup"), act(ActionKind::rename, "New")},
+         "New.pdf",
+         "Backup/report.pdf",
+         "-"},
         {"compress without folder goes beside the moved item",
-         {act(ActionKind::move, "Docs/{year}"), act(ActionKind::compress, " ")}, "Docs/2026/report.pdf", "-",
+         {act(ActionKind::move, "Docs/{year}"), act(ActionKind::compress, " ")},
+         "Docs/2026/report.pdf",
+         "-",
          "Docs/2026/report.zip"},
         {"compress into a folder", {act(ActionKind::compress, "Zips")}, "-", "-", "Zips/report.zip"},
         {"an empty copy folder is the root", {act(ActionKind::copy, "")}, "-", "report.pdf", "-"},
         {"a slash in the new name becomes a dash", {act(ActionKind::rename, " a/b ")}, "a-b.pdf", "-", "-"},
-        {"move and Trash: only the Trash", {act(ActionKind::move, "Docs"), act(ActionKind::trash)}, "-", "-", "-"},
+        {"move and Trash: only the Trash",
+         {act(ActionKind::move, "Docs"), act(ActionKind::trash)},
+         "-",
+         "-",
+         "-"},
     };
     for (const auto& c : cases) {
         const Plan plan = build(setup({takeAll("R", c.actions)}), {item("report.pdf", FileKind::pdf)});

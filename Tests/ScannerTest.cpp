@@ -1,9 +1,9 @@
+#include "Scanner.h"
 #include "BuiltInRules.h"
 #include "EngineErrors.h"
 #include "IgnoreList.h"
 #include "PathText.h"
 #include "Profile.h"
-#include "Scanner.h"
 
 #include "TestSupport.h"
 
@@ -36,18 +36,20 @@ Rule ruleWith(std::vector<RuleAction> actions, bool enabled = true) {
 
 std::vector<std::string> names(const std::vector<FileItem>& items) {
     std::vector<std::string> out;
-    for (const auto& i : items) out.push_back(i.name);
+    for (const auto& i : items)
+        out.push_back(i.name);
     return out;
 }
 
 std::set<std::string> skippedSet(const ScanResult& r) {
     std::set<std::string> out;
-    for (const auto& s : r.skipped) out.insert(path::lastComponent(s.url) + ": " + s.reason);
+    for (const auto& s : r.skipped)
+        out.insert(path::lastComponent(s.url) + ": " + s.reason);
     return out;
 }
 
 class ScannerTest : public ::testing::Test {
-protected:
+  protected:
     TempDir home;
     ScopedEnv homeEnv{"HOME", home.path()};
     ScopedEnv locale{"LC_ALL", "en_US.UTF-8"};
@@ -67,12 +69,14 @@ protected:
 };
 
 TEST_F(ScannerTest, FlatListingComesInFileManagerOrderWithoutOwnOutputFolders) {
-    for (const char* f : {"File 10.txt", "file 2.txt", "File 1.txt", "b.pdf", "A.pdf"}) writeFile(downloads + "/" + f, "x");
+    for (const char* f : {"File 10.txt", "file 2.txt", "File 1.txt", "b.pdf", "A.pdf"})
+        writeFile(downloads + "/" + f, "x");
     // Output folders of the built-in rules, in any letter case, and dated output folders.
-    for (const char* d : {"images", "INSTALLERS", "Tidied 2026-01-01 at 10.00", "Projects"}) makeDirs(downloads + "/" + d);
+    for (const char* d : {"images", "INSTALLERS", "Tidied 2026-01-01 at 10.00", "Projects"})
+        makeDirs(downloads + "/" + d);
     const auto r = scan(setup());
-    EXPECT_EQ(names(r.items),
-              (std::vector<std::string>{"A.pdf", "b.pdf", "File 1.txt", "file 2.txt", "File 10.txt", "Projects"}));
+    EXPECT_EQ(names(r.items), (std::vector<std::string>{"A.pdf", "b.pdf", "File 1.txt", "file 2.txt",
+                                                        "File 10.txt", "Projects"}));
     EXPECT_EQ(r.quietSkipped, 3);
     EXPECT_TRUE(r.skipped.empty());
 }
@@ -138,7 +142,8 @@ TEST_F(ScannerTest, LinksAreItemsAndNeverFollowed) {
         auto listed = names(r.items);
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, (std::vector<std::string>{"link-to-folder", "loop"})) << recursive;
-        for (const auto& item : r.items) EXPECT_TRUE(item.isSymlink) << item.name;
+        for (const auto& item : r.items)
+            EXPECT_TRUE(item.isSymlink) << item.name;
     }
     // A source folder given through a link is listed, flat or recursive.
     ASSERT_EQ(symlink((home / "Elsewhere").c_str(), (home / "Via").c_str()), 0);
@@ -169,7 +174,8 @@ TEST_F(ScannerTest, NamesThatAreNotUtf8AreLeftAloneWithAReason) {
 }
 
 TEST_F(ScannerTest, CancellingReturnsWhatWasListedSoFar) {
-    for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"}) writeFile(downloads + "/" + f, "x");
+    for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        writeFile(downloads + "/" + f, "x");
     int calls = 0;
     const auto r = Scanner::scan(setup(), IgnoreList({}), [&] { return ++calls > 2; });
     EXPECT_EQ(names(r.items), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -183,8 +189,8 @@ TEST_F(ScannerTest, AMissingSourceFolderNamesOnlyItsLastComponent) {
         FAIL() << "no error";
     } catch (const SorvError& e) {
         EXPECT_EQ(e, SorvError::missingFolder(home / "Gone"));
-        EXPECT_EQ(std::string(e.what()),
-                  "The folder \u201cGone\u201d can\u2019t be found. It may have been moved, renamed or disconnected.");
+        EXPECT_EQ(std::string(e.what()), "The folder \u201cGone\u201d can\u2019t be found. It may have been "
+                                         "moved, renamed or disconnected.");
     }
     writeFile(home / "NotAFolder", "x");
     p.sourcePath = home / "NotAFolder";
@@ -202,15 +208,16 @@ TEST_F(ScannerTest, OutputFolderNamesComeFromEveryRulesFirstFixedPiece) {
         {{action(ActionKind::move, "~")}, {}},
         {{action(ActionKind::move, "{year}/{kind}")}, {}},
         {{action(ActionKind::move, "")}, {}},
-        {{action(ActionKind::copy, "Backups"), action(ActionKind::compress, "Zips/old")}, {"backups", "zips"}},
+        {{action(ActionKind::copy, "Backups"), action(ActionKind::compress, "Zips/old")},
+         {"backups", "zips"}},
         {{action(ActionKind::rename, "Renamed"), action(ActionKind::tag, "Tagged")}, {}},
         {{action(ActionKind::move, "{kind}/Old")},
          {"images", "movies", "audio & music", "pdfs", "documents", "code", "archives", "installers", "other",
           "aliases", "folders", "screenshots", "design"}},
         {{action(ActionKind::move, "Sorted {kind}")},
-         {"sorted images", "sorted movies", "sorted audio & music", "sorted pdfs", "sorted documents", "sorted code",
-          "sorted archives", "sorted installers", "sorted other", "sorted aliases", "sorted folders",
-          "sorted screenshots", "sorted design"}},
+         {"sorted images", "sorted movies", "sorted audio & music", "sorted pdfs", "sorted documents",
+          "sorted code", "sorted archives", "sorted installers", "sorted other", "sorted aliases",
+          "sorted folders", "sorted screenshots", "sorted design"}},
     };
     for (const auto& c : cases) {
         Profile p;
@@ -221,23 +228,26 @@ TEST_F(ScannerTest, OutputFolderNamesComeFromEveryRulesFirstFixedPiece) {
 }
 
 TEST_F(ScannerTest, SortsNamesByNumberValueAndKeepsTiesStable) {
-    const std::vector<std::string> in{"/x/File 10", "/y/File 2", "/x/file 1", "/a/Zebra", "/b/apple", "/c/File 2"};
-    EXPECT_EQ(Scanner::sortedByName(in),
-              (std::vector<std::string>{"/b/apple", "/x/file 1", "/y/File 2", "/c/File 2", "/x/File 10", "/a/Zebra"}));
+    const std::vector<std::string> in{"/x/File 10", "/y/File 2", "/x/file 1",
+                                      "/a/Zebra",   "/b/apple",  "/c/File 2"};
+    EXPECT_EQ(Scanner::sortedByName(in), (std::vector<std::string>{"/b/apple", "/x/file 1", "/y/File 2",
+                                                                   "/c/File 2", "/x/File 10", "/a/Zebra"}));
 }
 
 // Root reads any folder whatever its mode, so permission cases run in a helper that drops
 // to an unprivileged user.
 class ScannerPermissionTest : public ::testing::Test {
-protected:
+  protected:
     TempDir top;
     std::string source = top / "Source";
     void SetUp() override {
         writeFile(source + "/a.txt", "x");
         writeFile(source + "/Locked/b.txt", "x");
         writeFile(source + "/Open/c.txt", "x");
-        for (const std::string& d : {top.path(), source, source + "/Open"}) chmod(d.c_str(), 0755);
-        for (const std::string& f : {source + "/a.txt", source + "/Open/c.txt"}) chmod(f.c_str(), 0644);
+        for (const std::string& d : {top.path(), source, source + "/Open"})
+            chmod(d.c_str(), 0755);
+        for (const std::string& f : {source + "/a.txt", source + "/Open/c.txt"})
+            chmod(f.c_str(), 0644);
         chmod((source + "/Locked").c_str(), 0);
     }
     void TearDown() override {

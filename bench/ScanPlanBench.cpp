@@ -10,8 +10,8 @@
 #include "BuiltInRules.h"
 #include "IgnoreList.h"
 #include "Planner.h"
-#include "Scanner.h"
 #include "Profile.h"
+#include "Scanner.h"
 
 #include <chrono>
 #include <cstdio>
@@ -71,7 +71,7 @@ size_t floorPass(const std::string& dir) {
         const std::string n = e->d_name;
         if (n == "." || n == "..") continue;
         const std::string p = dir + "/" + n;
-        struct stat st{};
+        struct stat st {};
         if (lstat(p.c_str(), &st) == 0) ++seen;
         for (const char* attr : {"user.xdg.tags", "user.xdg.origin.url", "user.sorvane.added"})
             (void)lgetxattr(p.c_str(), attr, buf, sizeof buf);
@@ -101,7 +101,8 @@ long peakMegabytes() {
 
 int main(int argc, char** argv) {
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
     if (counts.empty()) counts = {10000, 100000};
 
     for (int count : counts) {
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
         const double floor = bestOf3([&] { floorSeen = floorPass(dir); });
         size_t planned = 0;
         const double preview = bestOf3([&] {
-            const Plan plan = Planner::plan(profile, IgnoreList({}), {}, {}, RunTrigger::manual, DateTime::now());
+            const Plan plan =
+                Planner::plan(profile, IgnoreList({}), {}, {}, RunTrigger::manual, DateTime::now());
             planned = plan.items.size();
         });
         const long previewPeak = peakMegabytes();

@@ -31,7 +31,8 @@ std::string_view trimBlanks(std::string_view s) {
 }
 
 std::string upper(std::string_view s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
     u.toUpper(icu::Locale::getRoot());
     std::string out;
     u.toUTF8String(out);
@@ -39,7 +40,8 @@ std::string upper(std::string_view s) {
 }
 
 // A token's value, or nothing when the text between braces is no token.
-std::optional<std::string> tokenValue(std::string_view token, const TokenValues& v, DateTime date, int counter) {
+std::optional<std::string> tokenValue(std::string_view token, const TokenValues& v, DateTime date,
+                                      int counter) {
     auto posix = [&](std::string_view format) { return fmt(format, date, kPosixLocale); };
     if (token == "kind") return v.kindFolder;
     if (token == "ext") return v.ext.empty() ? std::string("No extension") : v.ext;
@@ -73,7 +75,8 @@ std::string expand(std::string_view pattern, const TokenValues& values, DateTime
             const size_t close = pattern.find('}', i + 1);
             if (close != std::string_view::npos) {
                 if (auto value = tokenValue(pattern.substr(i + 1, close - i - 1), values, date, counter)) {
-                    for (char ch : *value) out += (ch == '/' || ch == ':') ? '-' : ch;
+                    for (char ch : *value)
+                        out += (ch == '/' || ch == ':') ? '-' : ch;
                     i = close + 1;
                     continue;
                 }
@@ -85,8 +88,8 @@ std::string expand(std::string_view pattern, const TokenValues& values, DateTime
     return out;
 }
 
-std::string folder(std::string_view pattern, const std::string& root, const TokenValues& values, DateTime date,
-                   int counter) {
+std::string folder(std::string_view pattern, const std::string& root, const TokenValues& values,
+                   DateTime date, int counter) {
     std::string_view rest = trimBlanks(pattern);
     // The base is decided from the pattern as written: an item's own name or download host
     // ("~.pdf", a host "~") must never turn into the home folder.

@@ -34,9 +34,9 @@ inline constexpr std::string_view kPosixLocale = "en_US_POSIX";
 /// What the item-dependent tokens stand for; the date tokens and {counter} come from
 /// `date` and `counter`. `source` is absent when the item has no download host.
 struct TokenValues {
-    std::string kindFolder; // {kind}
-    std::string ext;        // {ext}, lower case, empty when none
-    std::string name;       // {name}, the name without its extension
+    std::string kindFolder;            // {kind}
+    std::string ext;                   // {ext}, lower case, empty when none
+    std::string name;                  // {name}, the name without its extension
     std::optional<std::string> source; // {source}
 };
 

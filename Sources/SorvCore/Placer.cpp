@@ -18,11 +18,14 @@ namespace {
 constexpr const char* kIntoItself = "A folder can\u2019t be moved into itself";
 constexpr const char* kNameTooLong =
     "The new name would be longer than Linux allows (255 bytes). Shorten the rename pattern.";
-constexpr const char* kPathTooLong = "The new location is nested too deeply (paths are limited to 1,024 bytes)";
+constexpr const char* kPathTooLong =
+    "The new location is nested too deeply (paths are limited to 1,024 bytes)";
 constexpr const char* kDestinationRefused = "The destination isn\u2019t allowed: ";
-constexpr const char* kNoTrashLastTime = "Couldn\u2019t be moved last time: its disk has no Trash, so moving it to "
-                                         "another disk would mean deleting the original";
-constexpr const char* kNumberedTooLong = "Keeping both would need a name longer than Linux allows (255 bytes)";
+constexpr const char* kNoTrashLastTime =
+    "Couldn\u2019t be moved last time: its disk has no Trash, so moving it to "
+    "another disk would mean deleting the original";
+constexpr const char* kNumberedTooLong =
+    "Keeping both would need a name longer than Linux allows (255 bytes)";
 constexpr const char* kCopyRefused = "The copy destination isn\u2019t allowed: ";
 constexpr const char* kZipRefused = "The ZIP destination isn\u2019t allowed: ";
 
@@ -34,7 +37,8 @@ bool isStandard(std::string_view p) {
     for (size_t i = 0; i < p.size(); ++i) {
         if (p[i] != '/') continue;
         const std::string_view rest = p.substr(i + 1);
-        if (rest.starts_with('/') || rest == "." || rest.starts_with("./") || rest == ".." || rest.starts_with("../"))
+        if (rest.starts_with('/') || rest == "." || rest.starts_with("./") || rest == ".." ||
+            rest.starts_with("../"))
             return false;
     }
     return true;
@@ -46,7 +50,9 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-std::string standardized(const std::string& p) { return isStandard(p) ? p : path::standardize(p); }
+std::string standardized(const std::string& p) {
+    return isStandard(p) ? p : path::standardize(p);
+}
 
 // Reserved targets and cached verdicts are keyed by the lower-cased standardized path. Most
 // paths are plain ASCII, whose lower case needs no Unicode tables.
@@ -59,14 +65,16 @@ std::string key(const std::string& url) {
     return p;
 }
 
-bool samePathIgnoringCase(const std::string& a, const std::string& b) { return key(a) == key(b); }
+bool samePathIgnoringCase(const std::string& a, const std::string& b) {
+    return key(a) == key(b);
+}
 
 struct Identity {
     dev_t dev;
     ino_t ino;
 };
 std::optional<Identity> identity(const std::string& p) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(p.c_str(), &st) != 0) return std::nullopt;
     return Identity{st.st_dev, st.st_ino};
 }
@@ -87,7 +95,8 @@ std::string numbered(const std::string& base, const std::string& ext, long long 
 // The number of "base n.ext", or absent when `name` is not a numbered form of base and ext.
 std::optional<long long> numberOf(const std::string& name, const std::string& base, const std::string& ext) {
     const std::string tail = ext.empty() ? std::string() : "." + ext;
-    if (name.size() <= base.size() + 1 + tail.size() || !name.starts_with(base + " ") || !name.ends_with(tail))
+    if (name.size() <= base.size() + 1 + tail.size() || !name.starts_with(base + " ") ||
+        !name.ends_with(tail))
         return std::nullopt;
     const std::string_view digits =
         std::string_view(name).substr(base.size() + 1, name.size() - base.size() - 1 - tail.size());
@@ -98,15 +107,21 @@ std::optional<long long> numberOf(const std::string& name, const std::string& ba
     return n;
 }
 
-std::string curlyQuoted(const std::string& s) { return "\u201c" + s + "\u201d"; }
+std::string curlyQuoted(const std::string& s) {
+    return "\u201c" + s + "\u201d";
+}
 
 } // namespace
 
 Placer::Placer(Settings settings) : m_settings(std::move(settings)) {}
 
-void Placer::reserve(const std::string& url) { m_reserved.insert(key(url)); }
+void Placer::reserve(const std::string& url) {
+    m_reserved.insert(key(url));
+}
 
-bool Placer::isReserved(const std::string& url) const { return m_reserved.contains(key(url)); }
+bool Placer::isReserved(const std::string& url) const {
+    return m_reserved.contains(key(url));
+}
 
 bool Placer::isItself(const std::string& url, const std::optional<std::string>& besides) const {
     if (!besides) return false;
@@ -128,11 +143,11 @@ bool Placer::existsOnDisk(const std::string& url) {
     const std::string folder = path::deletingLastComponent(url);
     auto known = m_folderExists.find(folder);
     if (known == m_folderExists.end()) {
-        struct stat st{};
+        struct stat st {};
         known = m_folderExists.emplace(folder, lstat(folder.c_str(), &st) == 0 || errno != ENOENT).first;
     }
     if (!known->second) return false;
-    struct stat st{};
+    struct stat st {};
     return lstat(url.c_str(), &st) == 0;
 }
 
@@ -184,7 +199,7 @@ std::optional<std::string> Placer::volumeOf(const std::string& folder) {
     std::optional<std::string> volume;
     std::string p = k;
     for (;;) {
-        struct stat st{};
+        struct stat st {};
         if (stat(p.c_str(), &st) == 0) {
             volume = std::to_string(static_cast<unsigned long long>(st.st_dev));
             break;
@@ -248,7 +263,8 @@ Placer::Outcome Placer::place(Candidate c) {
 
     if (samePathIgnoringCase(target, here) && path::lastComponent(target) == fi.name) return inPlace();
 
-    if (fi.isDirectory && Safety::isUnder(TextKey::lower(folder), TextKey::lower(here))) return Refused{kIntoItself};
+    if (fi.isDirectory && Safety::isUnder(TextKey::lower(folder), TextKey::lower(here)))
+        return Refused{kIntoItself};
     if (c.name.size() > kMaxNameBytes) return Refused{kNameTooLong};
     if (target.size() > kMaxPathBytes) return Refused{kPathTooLong};
     if (auto problem = destinationProblem(folder)) return Refused{kDestinationRefused + *problem};
@@ -282,11 +298,12 @@ Placer::Outcome Placer::place(Candidate c) {
                 inTheWay && (!inTheWay->isDirectory || inTheWay->isPackage) && inTheWay->dateModified &&
                 fi.dateModified && *inTheWay->dateModified < *fi.dateModified) {
                 item.replaces = target;
-                item.note = "replaces an older " + curlyQuoted(path::lastComponent(target)) + " (it goes to the Trash)";
+                item.note = "replaces an older " + curlyQuoted(path::lastComponent(target)) +
+                            " (it goes to the Trash)";
                 break;
             }
-            return Refused{"A newer or equal " + curlyQuoted(path::lastComponent(target)) + " is already in " +
-                           curlyQuoted(shownFolder)};
+            return Refused{"A newer or equal " + curlyQuoted(path::lastComponent(target)) +
+                           " is already in " + curlyQuoted(shownFolder)};
         }
     }
     if (path::lastComponent(target).size() > kMaxNameBytes) return Refused{kNumberedTooLong};

@@ -27,15 +27,15 @@
 namespace sorv {
 
 class Placer {
-public:
+  public:
     static constexpr std::size_t kMaxNameBytes = 255;
     static constexpr std::size_t kMaxPathBytes = 992;
 
     struct Settings {
-        std::string root;           // the plan's root
+        std::string root; // the plan's root
         ClashPolicy onClash = ClashPolicy::keepBoth;
-        bool automatic = false;     // a watch or schedule run
-        bool allowTrash = false;    // the setup's automation may send items to the Trash
+        bool automatic = false;  // a watch or schedule run
+        bool allowTrash = false; // the setup's automation may send items to the Trash
         std::vector<std::string> protectionRoots;
         std::unordered_set<std::string> cantMove; // canonical paths
     };
@@ -70,7 +70,7 @@ public:
     /// How often destination folders were actually checked (not answered from memory).
     std::size_t destinationChecks() const { return m_destinationChecks; }
 
-private:
+  private:
     std::optional<std::string> resolveExtras(PlanItem& item);
     void reserve(const std::string& url);
     bool isReserved(const std::string& url) const;

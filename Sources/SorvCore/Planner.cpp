@@ -30,12 +30,15 @@ std::string trimBlanks(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-std::string curlyQuoted(std::string_view s) { return "\u201c" + std::string(s) + "\u201d"; }
+std::string curlyQuoted(std::string_view s) {
+    return "\u201c" + std::string(s) + "\u201d";
+}
 
 // The text with its first character in lower case ("Because You moved…" → "because You moved…").
 std::string lowerFirst(std::string_view text) {
     if (text.empty()) return {};
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     const int32_t firstLength = U16_LENGTH(u.char32At(0));
     icu::UnicodeString first = u.tempSubString(0, firstLength);
     first.toLower(icu::Locale::getRoot());
@@ -65,7 +68,9 @@ bool isNoName(const std::string& name) {
     return name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos;
 }
 
-bool isAutomatic(RunTrigger trigger) { return trigger == RunTrigger::watch || trigger == RunTrigger::schedule; }
+bool isAutomatic(RunTrigger trigger) {
+    return trigger == RunTrigger::watch || trigger == RunTrigger::schedule;
+}
 
 } // namespace
 
@@ -91,7 +96,8 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
     plan.profileID = profile.id;
     plan.profileName = profile.name;
     plan.source = source;
-    plan.root = profile.options.datedOutputFolder ? path::appending(destination, datedFolderName(now)) : destination;
+    plan.root =
+        profile.options.datedOutputFolder ? path::appending(destination, datedFolderName(now)) : destination;
     plan.options = profile.options;
     plan.createdAt = DateTime::now();
 
@@ -106,7 +112,9 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
     // Items added after this moment are left alone as recent (no cut-off when the days are off).
     const bool leavesRecent = recentDays >= 1;
     const DateTime recentCutoff =
-        leavesRecent ? calendarDaysBefore(now, static_cast<int>(std::min<std::int64_t>(recentDays, 1'000'000))) : now;
+        leavesRecent
+            ? calendarDaysBefore(now, static_cast<int>(std::min<std::int64_t>(recentDays, 1'000'000)))
+            : now;
 
     Placer placer({.root = plan.root,
                    .onClash = profile.options.onClash,
@@ -198,7 +206,8 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
                 break;
             }
             case ActionKind::copy:
-                c.item.copyTo = path::appending(folder(action.value, plan.root, values, date, counter), c.name);
+                c.item.copyTo =
+                    path::appending(folder(action.value, plan.root, values, date, counter), c.name);
                 break;
             case ActionKind::rename: {
                 std::string expanded = expand(action.value, values, date, counter);

@@ -35,8 +35,9 @@ namespace Planner {
                          const std::vector<Lesson>& lessons, const std::unordered_set<std::string>& cantMove,
                          RunTrigger trigger, DateTime now);
 /// The same, taking the items over (the list is left empty): large plans need no second copy.
-[[nodiscard]] Plan build(const Profile& profile, std::vector<FileItem>&& items, const std::vector<Lesson>& lessons,
-                         const std::unordered_set<std::string>& cantMove, RunTrigger trigger, DateTime now);
+[[nodiscard]] Plan build(const Profile& profile, std::vector<FileItem>&& items,
+                         const std::vector<Lesson>& lessons, const std::unordered_set<std::string>& cantMove,
+                         RunTrigger trigger, DateTime now);
 
 /// Checks the setup's folders, scans and builds in one call. Throws
 /// `SorvError::protectedFolder` for a protected source or destination folder, and whatever

@@ -35,7 +35,9 @@ std::string_view trimBlanks(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string lowerExt(std::string_view name) { return TextKey::lower(path::pathExtension(name)); }
+std::string lowerExt(std::string_view name) {
+    return TextKey::lower(path::pathExtension(name));
+}
 
 bool isPackageDirectoryName(std::string_view name) {
     const std::string ext = lowerExt(name);
@@ -98,7 +100,7 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
         std::string p = path::appending(ctx.root, name);
         bool isDir = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN) {
-            struct stat st{};
+            struct stat st {};
             isDir = lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         paths.push_back(p);
@@ -110,7 +112,8 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
     if (listError) throw fileErrorFromErrno(listError, ctx.root, FileAccess::read);
 
     std::unordered_map<std::string, bool> isDirectory;
-    for (auto& e : entries) isDirectory.emplace(e.path, e.isDirectory);
+    for (auto& e : entries)
+        isDirectory.emplace(e.path, e.isDirectory);
     for (const auto& p : sortedByName(std::move(paths))) {
         if (isCancelled && isCancelled()) break;
         const std::string name = path::lastComponent(p);
@@ -140,7 +143,8 @@ void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled,
     std::vector<std::pair<std::string, int>> unreadable;
     while (FTSENT* e = fts_read(fts)) {
         if (e->fts_level == 0) {
-            if (e->fts_info == FTS_DNR || e->fts_info == FTS_ERR) unreadable.emplace_back(e->fts_path, e->fts_errno);
+            if (e->fts_info == FTS_DNR || e->fts_info == FTS_ERR)
+                unreadable.emplace_back(e->fts_path, e->fts_errno);
             continue;
         }
         if (e->fts_info == FTS_DP) continue;
@@ -189,7 +193,7 @@ void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled,
 
 ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::function<bool()>& isCancelled) {
     const std::string root = path::standardize(path::expandTilde(profile.sourcePath));
-    struct stat st{};
+    struct stat st {};
     if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw SorvError::missingFolder(root);
     if (DIR* probe = opendir(root.c_str())) {
         closedir(probe);
@@ -199,8 +203,12 @@ ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::fun
         throw fileErrorFromErrno(err, root, FileAccess::read);
     }
 
-    Context ctx{profile, ignore, root, path::resolvingSymlinks(root),
-                path::resolvingSymlinks(path::standardize(profile.destinationURL())), false,
+    Context ctx{profile,
+                ignore,
+                root,
+                path::resolvingSymlinks(root),
+                path::resolvingSymlinks(path::standardize(profile.destinationURL())),
+                false,
                 outputFolderNames(profile)};
     const std::string destLower = TextKey::lower(ctx.destination);
     const std::string rootLower = TextKey::lower(ctx.rootResolved);
@@ -247,7 +255,8 @@ std::unordered_set<std::string> outputFolderNames(const Profile& profile) {
                 action.kind != ActionKind::compress)
                 continue;
             std::string_view value = trimBlanks(action.value);
-            while (value.starts_with('/')) value.remove_prefix(1);
+            while (value.starts_with('/'))
+                value.remove_prefix(1);
             if (value.starts_with('~')) continue;
             const size_t slash = value.find('/');
             const std::string_view first = value.substr(0, slash);
@@ -272,10 +281,9 @@ std::vector<std::string> sortedByName(std::vector<std::string> urls) {
     std::unique_ptr<icu::Collator> collator(
         icu::Collator::createInstance(icu::Locale(Planner::userLocaleId().c_str()), status));
     if (U_FAILURE(status) || !collator) {
-        std::stable_sort(urls.begin(), urls.end(),
-                         [](const std::string& a, const std::string& b) {
-                             return path::lastComponent(a) < path::lastComponent(b);
-                         });
+        std::stable_sort(urls.begin(), urls.end(), [](const std::string& a, const std::string& b) {
+            return path::lastComponent(a) < path::lastComponent(b);
+        });
         return urls;
     }
     collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
@@ -287,19 +295,21 @@ std::vector<std::string> sortedByName(std::vector<std::string> urls) {
             icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
         int32_t need = collator->getSortKey(u, nullptr, 0);
         keys[i].resize(static_cast<size_t>(std::max(need, 0)));
-        if (need > 0)
-            collator->getSortKey(u, reinterpret_cast<uint8_t*>(keys[i].data()), need);
+        if (need > 0) collator->getSortKey(u, reinterpret_cast<uint8_t*>(keys[i].data()), need);
     }
     std::vector<size_t> order(urls.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
     std::vector<std::string> sorted;
     sorted.reserve(urls.size());
-    for (size_t i : order) sorted.push_back(std::move(urls[i]));
+    for (size_t i : order)
+        sorted.push_back(std::move(urls[i]));
     return sorted;
 }
 
-bool isPermissionError(int errnoValue) { return errnoValue == EPERM || errnoValue == EACCES; }
+bool isPermissionError(int errnoValue) {
+    return errnoValue == EPERM || errnoValue == EACCES;
+}
 
 bool isPermissionError(const std::exception& error) {
     if (const auto* fe = dynamic_cast<const FileError*>(&error)) {

@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
     profile.options.includeSubfolders = argc > 2 && std::string(argv[2]) == "recursive";
     try {
         const auto result = sorv::Scanner::scan(profile, sorv::IgnoreList({}));
-        for (const auto& s : result.skipped) std::cout << "SKIP " << s.reason << "|" << s.url << "\n";
-        for (const auto& item : result.items) std::cout << "ITEM " << item.url << "\n";
+        for (const auto& s : result.skipped)
+            std::cout << "SKIP " << s.reason << "|" << s.url << "\n";
+        for (const auto& item : result.items)
+            std::cout << "ITEM " << item.url << "\n";
     } catch (const std::exception& e) {
         std::cout << "ERROR " << e.what() << "\n";
     }
