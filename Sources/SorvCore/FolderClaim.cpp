@@ -1,34 +1,16 @@
 #include "FolderClaim.h"
 
+#include "Hashing.h"
 #include "PathText.h"
 #include "TextKey.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 
 namespace sorv {
-
-namespace {
-
-std::string sha256Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 0x0f];
-    }
-    return out;
-}
-
-} // namespace
 
 FolderClaims::FolderClaims(std::string lockFolder) : m_lockFolder(std::move(lockFolder)) {}
 
@@ -36,7 +18,7 @@ FolderClaims::~FolderClaims() {
     for (const auto& [key, fd] : m_lockFiles) ::close(fd);
 }
 
-std::string FolderClaims::lockFileName(std::string_view key) { return sha256Hex(TextKey::lower(key)) + ".lock"; }
+std::string FolderClaims::lockFileName(std::string_view key) { return Hashing::sha256Text(TextKey::lower(key)) + ".lock"; }
 
 std::optional<FolderClaim> FolderClaims::claim(const std::string& key) {
     std::lock_guard guard(m_lock);
