@@ -40,14 +40,16 @@ TEST(CliTextTest, ArgumentsAreReadWithOptionsAnywhere) {
 }
 
 TEST(CliTextTest, AnOptionAfterTheFirstWordThatDoesNotExistFails) {
-    for (const auto& words : std::vector<std::vector<std::string>>{{"tidy", "-x"}, {"list", "--force"}, {"tidy", "a", "-x", "--"}}) {
+    for (const auto& words : std::vector<std::vector<std::string>>{
+             {"tidy", "-x"}, {"list", "--force"}, {"tidy", "a", "-x", "--"}}) {
         try {
             parseArguments(words);
             ADD_FAILURE() << "accepted " << ::testing::PrintToString(words);
         } catch (const Failure& f) {
             EXPECT_EQ(f.code, 1);
             EXPECT_EQ(std::string(f.what()).find("Unknown option “-"), 0u) << f.what();
-            EXPECT_NE(std::string(f.what()).find("”. Put -- before a folder name that starts with “-”."), std::string::npos);
+            EXPECT_NE(std::string(f.what()).find("”. Put -- before a folder name that starts with “-”."),
+                      std::string::npos);
         }
     }
 }
@@ -69,14 +71,19 @@ TEST(CliTextTest, ControlCharactersAreEscaped) {
         {"cr\rtab\t", "cr\\x0dtab\\x09"},
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"del\x7f", "del\\x7f"},
-        {"csi\xc2\x9b" "2J", "csi\\x9b2J"},      // U+009B, a one-character CSI
+        {"csi\xc2\x9b"
+         "2J",
+         "csi\\x9b2J"}, // U+009B, a one-character CSI
         {"c1\xc2\x80 end\xc2\x9f", "c1\\x80 end\\x9f"},
-        {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},    // U+00A0 is not a control
-        {"stray\x9b" "2J", "stray\\x9b2J"},       // not UTF-8: each bad byte escaped
+        {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"}, // U+00A0 is not a control
+        {"stray\x9b"
+         "2J",
+         "stray\\x9b2J"}, // not UTF-8: each bad byte escaped
         {"cut\xe2\x98", "cut\\xe2\\x98"},
-        {"over\xc0\xaf", "over\\xc0\\xaf"},       // overlong "/"
+        {"over\xc0\xaf", "over\\xc0\\xaf"}, // overlong "/"
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(escaped(in), out) << ::testing::PrintToString(in);
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(escaped(in), out) << ::testing::PrintToString(in);
 }
 
 TEST(CliTextTest, HomeIsAbbreviatedOnlyOnAComponentBoundary) {
@@ -89,7 +96,8 @@ TEST(CliTextTest, HomeIsAbbreviatedOnlyOnAComponentBoundary) {
         {"/srv/home/ana/x", "/srv/home/ana/x"},
         {"/tmp/x", "/tmp/x"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(abbreviatingHome(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(abbreviatingHome(in), out) << in;
     EXPECT_EQ(shown("/home/ana/a\nb"), "~/a\\x0ab");
 
     ScopedEnv slash("HOME", "/home/ana/");

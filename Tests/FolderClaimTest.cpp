@@ -14,14 +14,15 @@ using namespace sorv::test;
 namespace {
 
 class FolderClaimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { makeDirs(locks()); }
     std::string locks() const { return m_dir / "locks"; }
 
     /// A helper process holding `key` through the same lock folder.
     std::unique_ptr<ChildProcess> holder(const std::string& key, const std::string& lockFolder = {}) {
-        return std::make_unique<ChildProcess>(helperPath("ClaimHolder"),
-                                              std::vector<std::string>{"locks", lockFolder.empty() ? locks() : lockFolder, key});
+        return std::make_unique<ChildProcess>(
+            helperPath("ClaimHolder"),
+            std::vector<std::string>{"locks", lockFolder.empty() ? locks() : lockFolder, key});
     }
 
     TempDir m_dir;
@@ -70,12 +71,13 @@ TEST_F(FolderClaimTest, TheLockFileIsNamedByTheDigestOfTheLowerCasedKeyAndStaysA
     // Digest of "/users/ana/downloads", worked out independently.
     EXPECT_EQ(FolderClaims::lockFileName("/Users/Ana/Downloads"),
               "3887d7a181f1f0866bee54bf30f841a04486ec1a8f6293e86a71393e30d25ed3.lock");
-    EXPECT_EQ(FolderClaims::lockFileName("/USERS/ana/DOWNLOADS"), FolderClaims::lockFileName("/Users/Ana/Downloads"));
+    EXPECT_EQ(FolderClaims::lockFileName("/USERS/ana/DOWNLOADS"),
+              FolderClaims::lockFileName("/Users/Ana/Downloads"));
 
     FolderClaims claims(locks());
     claims.claim("/Users/Ana/Downloads").reset();
     const std::string file = locks() + "/" + FolderClaims::lockFileName("/Users/Ana/Downloads");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0) << "the lock file stays after the release";
     EXPECT_EQ(st.st_size, 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

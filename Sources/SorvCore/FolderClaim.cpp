@@ -15,10 +15,13 @@ namespace sorv {
 FolderClaims::FolderClaims(std::string lockFolder) : m_lockFolder(std::move(lockFolder)) {}
 
 FolderClaims::~FolderClaims() {
-    for (const auto& [key, fd] : m_lockFiles) ::close(fd);
+    for (const auto& [key, fd] : m_lockFiles)
+        ::close(fd);
 }
 
-std::string FolderClaims::lockFileName(std::string_view key) { return Hashing::sha256Text(TextKey::lower(key)) + ".lock"; }
+std::string FolderClaims::lockFileName(std::string_view key) {
+    return Hashing::sha256Text(TextKey::lower(key)) + ".lock";
+}
 
 std::optional<FolderClaim> FolderClaims::claim(const std::string& key) {
     std::lock_guard guard(m_lock);
@@ -70,7 +73,9 @@ FolderClaim& FolderClaim::operator=(FolderClaim&& other) noexcept {
     return *this;
 }
 
-FolderClaim::~FolderClaim() { release(); }
+FolderClaim::~FolderClaim() {
+    release();
+}
 
 void FolderClaim::release() {
     if (m_owner) std::exchange(m_owner, nullptr)->release(m_key);

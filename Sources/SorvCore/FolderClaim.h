@@ -36,7 +36,7 @@ class FolderClaim;
 
 /// The claims of one process on the folders of one data folder.
 class FolderClaims {
-public:
+  public:
     /// `lockFolder` is the "locks" folder; it is not created here.
     explicit FolderClaims(std::string lockFolder);
     /// Closes any descriptor still held. Claims should all have been released by then.
@@ -56,7 +56,7 @@ public:
     /// The lock file's name for a claim key: SHA-256 of the lower-cased key, then ".lock".
     static std::string lockFileName(std::string_view key);
 
-private:
+  private:
     friend class FolderClaim;
     void release(const std::string& key);
 
@@ -68,7 +68,7 @@ private:
 
 /// One held claim; releasing it (on destruction, on every way out) frees the folder.
 class FolderClaim {
-public:
+  public:
     FolderClaim(FolderClaim&& other) noexcept;
     FolderClaim& operator=(FolderClaim&& other) noexcept;
     FolderClaim(const FolderClaim&) = delete;
@@ -79,7 +79,7 @@ public:
     /// Releases now instead of at destruction; a second call does nothing.
     void release();
 
-private:
+  private:
     friend class FolderClaims;
     FolderClaim(FolderClaims& owner, std::string key) : m_owner(&owner), m_key(std::move(key)) {}
 

@@ -1,10 +1,14 @@
 #include "Cli.h"
 
 #include "CliArgs.h"
+#include "CliCommands.h"
 #include "CliOutput.h"
+
+#include "Sorvane.h"
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +28,8 @@ std::string usageLine(std::string_view command, std::string_view description) {
 std::string usageText() {
     std::string u = "Sorvane File command line\n\n";
     u += usageLine("sorvane-files list", "Folder setups made in the app") + "\n";
-    u += usageLine("sorvane-files preview <setup|folder>", "Show what a tidy would do (changes nothing)") + "\n";
+    u += usageLine("sorvane-files preview <setup|folder>", "Show what a tidy would do (changes nothing)") +
+         "\n";
     u += usageLine("sorvane-files tidy <setup|folder> [--yes]", "Tidy (asks first unless --yes)") + "\n";
     u += "  sorvane-files undo <run-id|last> [--rename]\n";
     u += std::string(45, ' ') + "Put a tidy back (--rename: restore clashing names as \"name (restored)\")\n";
@@ -41,7 +46,28 @@ int dispatch(const Invocation& inv) {
         printLine(usageText());
         return 0;
     }
-    fail("This command is not available yet.");
+    std::unique_ptr<Sorvane> engine;
+    try {
+        engine = std::make_unique<Sorvane>(Store::defaultFolder());
+    } catch (const std::exception& e) {
+        fail("Couldn\u2019t open Sorvane File data: " + escaped(e.what()));
+    }
+    const Context context{inv, *engine};
+    const std::string& command = inv.args.front();
+    try {
+        if (command == "list") return listCommand(context);
+        if (command == "preview") return previewCommand(context);
+        if (command == "tidy") return tidyCommand(context);
+        if (command == "undo") return undoCommand(context);
+        if (command == "history") return historyCommand(context);
+        if (command == "where") return whereCommand(context);
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The engine's errors carry the sentence for the user.
+        fail(escaped(e.what()));
+    }
+    fail("Unknown command \u201c" + escaped(command) + "\u201d.\n\n" + usageText());
 }
 
 } // namespace

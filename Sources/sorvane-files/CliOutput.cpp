@@ -59,7 +59,9 @@ std::string userLocaleName() {
 
 } // namespace
 
-void fail(const std::string& message, int code) { throw Failure(message, code); }
+void fail(const std::string& message, int code) {
+    throw Failure(message, code);
+}
 
 std::string escaped(std::string_view text) {
     std::string out;
@@ -99,7 +101,9 @@ std::string abbreviatingHome(std::string_view path) {
     return std::string(path);
 }
 
-std::string shown(std::string_view path) { return escaped(abbreviatingHome(path)); }
+std::string shown(std::string_view path) {
+    return escaped(abbreviatingHome(path));
+}
 
 void printLine(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);

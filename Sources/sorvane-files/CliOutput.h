@@ -51,13 +51,13 @@ bool confirm(const std::string& prompt);
 /// The running count of a tidy on standard error, written only while standard error is a
 /// terminal and at most every half second.
 class ProgressDisplay {
-public:
+  public:
     ProgressDisplay();
     void update(int done, int total);
     /// Erases the count line (only on a terminal).
     void finish();
 
-private:
+  private:
     bool m_terminal;
     std::chrono::steady_clock::time_point m_last;
 };

@@ -21,7 +21,7 @@ extern char** environ;
 namespace sorv::test {
 
 class ChildProcess {
-public:
+  public:
     /// Starts `program` with `args`; `env` entries ("NAME=value") replace or add variables.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& env = {}) {
@@ -34,11 +34,13 @@ public:
         std::vector<std::string> argStore{program};
         argStore.insert(argStore.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (auto& a : argStore) argv.push_back(a.data());
+        for (auto& a : argStore)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> envStore = mergedEnvironment(env);
         std::vector<char*> envp;
-        for (auto& e : envStore) envp.push_back(e.data());
+        for (auto& e : envStore)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         const int rc = posix_spawn(&m_pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
@@ -139,7 +141,7 @@ public:
         return out;
     }
 
-private:
+  private:
     pid_t m_pid = -1;
     int m_in = -1;
     int m_out = -1;

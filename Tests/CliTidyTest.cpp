@@ -1,0 +1,306 @@
+#include "CliFixture.h"
+
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+using namespace sorv;
+using namespace sorv::test;
+
+namespace {
+
+const std::string kBusy = "This folder is being tidied or put back right now (in the app or from the command "
+                          "line). Try again when that has "
+                          "finished.\n";
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(text.substr(start, nl - start));
+    if (start < text.size()) out.push_back(text.substr(start));
+    return out;
+}
+
+/// Keeps every write out of a folder for the scope, as root too (the immutable flag),
+/// so that each move into it fails.
+class Unwritable {
+  public:
+    explicit Unwritable(std::string folder) : m_folder(std::move(folder)) {
+        if (geteuid() != 0) {
+            m_ok = chmod(m_folder.c_str(), 0555) == 0;
+            return;
+        }
+        const int fd = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            m_ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0) close(fd);
+    }
+    ~Unwritable() {
+        if (!m_ok) return;
+        if (geteuid() != 0) {
+            chmod(m_folder.c_str(), 0755);
+            return;
+        }
+        const int fd = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    }
+    bool ok() const { return m_ok; }
+
+  private:
+    std::string m_folder;
+    bool m_ok = false;
+};
+
+class CliTidyTest : public CliFixture {
+  protected:
+    std::string downloads() const { return inHome("Downloads"); }
+
+    /// A stored "Downloads" setup with these files in its folder.
+    void prepare(const std::vector<std::string>& files) {
+        storeSetup(downloads(), "Downloads");
+        makeDirs(downloads());
+        for (const auto& f : files)
+            writeFile(downloads() + "/" + f, "content of " + f);
+    }
+
+    std::string lastRunID() const { return Store(data()).runs(1).front().id; }
+};
+
+} // namespace
+
+TEST_F(CliTidyTest, APlanPrintsAtMost200ItemsPerGroupAnd50LeftAlone) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 250; ++i)
+        files.push_back("photo " + std::to_string(i) + ".jpg");
+    for (int i = 0; i < 60; ++i)
+        files.push_back("skip-" + std::to_string(i) + ".pdf");
+    prepare(files);
+    {
+        Store store(data());
+        store.setIgnoreList(IgnoreList({"skip-*"}));
+    }
+    const auto r = cli({"preview", "Downloads"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[0], "");
+    EXPECT_EQ(out[1], "Images (250)");
+    size_t i = 2;
+    while (i < out.size() && out[i].rfind("  photo ", 0) == 0)
+        ++i;
+    EXPECT_EQ(i - 2, 200u);
+    ASSERT_LT(i + 3, out.size());
+    EXPECT_EQ(out[i], "  \u2026 and 50 more");
+    EXPECT_EQ(out[i + 1], "");
+    EXPECT_EQ(out[i + 2], "Left alone (60)");
+    size_t skipped = 0;
+    for (size_t k = i + 3; k < out.size() && out[k].rfind("  skip-", 0) == 0; ++k, ++skipped)
+        EXPECT_NE(out[k].find(".pdf: On your ignore list"), std::string::npos) << out[k];
+    EXPECT_EQ(skipped, 50u);
+    EXPECT_EQ(out.back(), "250 to tidy");
+    EXPECT_EQ(out[out.size() - 2], "");
+}
+
+TEST_F(CliTidyTest, APlanOfOnlyIncludedItemsPrintsItsGroupsAndTheToTidyCount) {
+    prepare({"a.jpg"});
+    const auto out = lines(cli({"preview", "Downloads"}).out);
+    ASSERT_EQ(out.size(), 5u) << ::testing::PrintToString(out);
+    EXPECT_EQ(out[0], "");
+    EXPECT_EQ(out[1], "Images (1)");
+    EXPECT_EQ(out[2].rfind("  a.jpg  \u2192 Images/", 0), 0u) << out[2];
+    EXPECT_EQ(out[3], "");
+    EXPECT_EQ(out[4], "1 to tidy");
+}
+
+TEST_F(CliTidyTest, NamesCannotRewriteTheTerminal) {
+    prepare({"evil\x1b[2J.jpg", "two\nlines.jpg",
+             "csi\xc2\x9b"
+             "1A.jpg"});
+    const auto r = cli({"preview", "Downloads"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(r.out.find("  evil\\x1b[2J.jpg  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  two\\x0alines.jpg  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  csi\\x9b1A.jpg  "), std::string::npos) << r.out;
+}
+
+TEST_F(CliTidyTest, NothingToTidyEndsWellWithoutAsking) {
+    prepare({});
+    const auto r = cli({"tidy", "Downloads"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\n0 to tidy\nNothing to tidy.\n");
+    EXPECT_TRUE(Store(data()).runs(5).empty());
+}
+
+TEST_F(CliTidyTest, WithoutATerminalATidyMustBeToldYes) {
+    prepare({"a.pdf"});
+    const auto r = cli({"tidy", "Downloads"}, "y\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\n1 to tidy\n"), std::string::npos) << "the plan is printed first";
+    EXPECT_EQ(r.err, "Add --yes to tidy without being asked.\n");
+    EXPECT_TRUE(exists(downloads() + "/a.pdf"));
+    EXPECT_TRUE(Store(data()).runs(5).empty());
+}
+
+TEST_F(CliTidyTest, ThePromptAcceptsOnlyYesAndIsShownBeforeTheReplyIsRead) {
+    struct Case {
+        std::string typed;
+        bool proceeds;
+    };
+    const Case cases[] = {
+        {"y\n", true},   {"Y\n", true},   {"yes\n", true}, {"YES\n", true}, {"\n", false},
+        {"no\n", false}, {" y\n", false}, {"y \n", false}, {"\x04", false}, {"yess\n", false},
+    };
+    prepare({});
+    for (const Case& c : cases) {
+        writeFile(downloads() + "/a.pdf", "a");
+        writeFile(downloads() + "/b.pdf", "b");
+        const auto r = cliOnTerminal({"tidy", "Downloads"}, c.typed, {}, "? [y/N] ");
+        const std::string what = ::testing::PrintToString(c.typed);
+        ASSERT_NE(r.status, -1) << "the prompt never showed before the reply was read, for " << what;
+        EXPECT_NE(r.terminal.find("\n2 to tidy\n\nTidy 2 items? [y/N] "), std::string::npos) << r.terminal;
+        if (c.proceeds) {
+            EXPECT_EQ(r.status, 0) << what;
+            EXPECT_NE(r.terminal.find("Undo with: sorvane-files undo "), std::string::npos) << what;
+            EXPECT_FALSE(exists(downloads() + "/a.pdf")) << what;
+            removeTree(downloads());
+            makeDirs(downloads());
+        } else {
+            EXPECT_EQ(r.status, 0) << what;
+            EXPECT_NE(r.terminal.find("Nothing changed.\n"), std::string::npos) << what << r.terminal;
+            EXPECT_TRUE(exists(downloads() + "/a.pdf")) << what;
+        }
+    }
+    writeFile(downloads() + "/c.pdf", "c");
+    removeTree(downloads() + "/a.pdf");
+    removeTree(downloads() + "/b.pdf");
+    const auto one = cliOnTerminal({"tidy", "Downloads"}, "n\n", {}, "? [y/N] ");
+    EXPECT_NE(one.terminal.find("Tidy 1 item? [y/N] "), std::string::npos) << one.terminal;
+}
+
+TEST_F(CliTidyTest, ProgressAndItsEraseGoOnlyToATerminal) {
+    prepare({"a.pdf", "b.jpg"});
+    const auto piped = cliOnTerminal({"tidy", "Downloads", "--yes"}, "", {true, true, false});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+
+    writeFile(downloads() + "/c.pdf", "c");
+    const auto onTerminal = cliOnTerminal({"tidy", "Downloads", "--yes"}, "", {true, false, true});
+    EXPECT_EQ(onTerminal.status, 0);
+    EXPECT_NE(onTerminal.terminal.find("\r\x1b[K"), std::string::npos);
+    EXPECT_EQ(onTerminal.out.find('\r'), std::string::npos) << "progress stays off standard output";
+}
+
+TEST_F(CliTidyTest, TidyYesThenUndoLastRestoresTheTreeExactly) {
+    prepare({"a.pdf", "b.jpg", "c.txt", "d.zip", "notes.md", "song.mp3"});
+    writeFile(downloads() + "/Keep/inner.txt", "inner");
+    const auto before = tree(downloads());
+
+    const auto tidy = cli({"tidy", "Downloads", "--yes"});
+    ASSERT_EQ(tidy.status, 0) << tidy.err;
+    const auto out = lines(tidy.out);
+    ASSERT_EQ(out.size(), 2u) << "no plan with --yes, only the summary and the undo hint: " << tidy.out;
+    EXPECT_EQ(out[0], Store(data()).runs(1).front().summary());
+    EXPECT_EQ(out[1], "Undo with: sorvane-files undo " + lastRunID());
+    EXPECT_NE(tree(downloads()), before);
+
+    const auto undo = cli({"undo", "last"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(undo.out, "Put all 6 items back where they were.\n");
+    EXPECT_EQ(tree(downloads()), before);
+}
+
+TEST_F(CliTidyTest, FailedItemsPrintAtMost20LinesAndEndWithStatus2) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 25; ++i)
+        files.push_back("doc " + std::to_string(i) + ".pdf");
+    prepare(files);
+    makeDirs(downloads() + "/PDFs");
+    Unwritable locked(downloads() + "/PDFs");
+    if (!locked.ok()) GTEST_SKIP() << "this file system cannot keep root out of a folder";
+
+    const auto r = cli({"tidy", "Downloads", "--yes"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    const auto out = lines(r.out);
+    size_t errorLines = 0;
+    for (const auto& line : out)
+        if (line.rfind("  \u2717 ~/Downloads/doc ", 0) == 0) ++errorLines;
+    EXPECT_EQ(errorLines, 20u) << r.out;
+    EXPECT_EQ(out.back(), "Undo with: sorvane-files undo " + lastRunID()) << "even when nothing moved";
+    EXPECT_TRUE(exists(downloads() + "/doc 0.pdf"));
+}
+
+TEST_F(CliTidyTest, AnUndoThatMeetsTakenNamesHintsAtRenameOnce) {
+    prepare({"a.pdf", "b.pdf", "c.jpg"});
+    ASSERT_EQ(cli({"tidy", "Downloads", "--yes"}).status, 0);
+    const std::string runID = lastRunID();
+    writeFile(downloads() + "/a.pdf", "a newer a");
+    writeFile(downloads() + "/b.pdf", "a newer b");
+
+    const auto plain = cli({"undo", runID});
+    EXPECT_EQ(plain.status, 2);
+    const auto out = lines(plain.out);
+    size_t problems = 0, hints = 0;
+    for (const auto& line : out) {
+        if (line.rfind("  \u2717 ~/Downloads/", 0) == 0) {
+            ++problems;
+            EXPECT_NE(line.find("already in the original folder"), std::string::npos) << line;
+        }
+        if (line == "Run again with --rename to put those back with new names.") ++hints;
+    }
+    EXPECT_EQ(problems, 2u) << plain.out;
+    EXPECT_EQ(hints, 1u) << plain.out;
+    EXPECT_EQ(readFile(downloads() + "/a.pdf"), "a newer a");
+    EXPECT_TRUE(exists(downloads() + "/c.jpg"));
+
+    const auto renamed = cli({"undo", runID, "--rename"});
+    EXPECT_EQ(renamed.status, 0) << renamed.out;
+    EXPECT_EQ(renamed.out.find("--rename"), std::string::npos);
+    EXPECT_EQ(readFile(downloads() + "/a (restored).pdf"), "content of a.pdf");
+    EXPECT_EQ(readFile(downloads() + "/b (restored).pdf"), "content of b.pdf");
+}
+
+TEST_F(CliTidyTest, AnUndoThatCouldNotBeRecordedFails) {
+    prepare({"a.pdf"});
+    ASSERT_EQ(cli({"tidy", "Downloads", "--yes"}).status, 0);
+    {
+        Store store(data());
+        store.db().exec(
+            "CREATE TRIGGER refuse_undo BEFORE UPDATE OF status ON runs WHEN NEW.status = 'undoing' "
+            "BEGIN SELECT RAISE(ABORT, 'the journal is read-only'); END;");
+    }
+    const auto r = cli({"undo", "last"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("couldn\u2019t save the undo record"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(downloads() + "/a.pdf"));
+}
+
+TEST_F(CliTidyTest, TidyAndUndoAreBusyWhileAnotherProcessHoldsTheFolder) {
+    prepare({"a.pdf"});
+    ASSERT_EQ(cli({"tidy", "Downloads", "--yes"}).status, 0);
+    writeFile(downloads() + "/b.pdf", "b");
+    ChildProcess other(helperPath("ClaimHolder"), {"claim", data(), downloads()}, environment());
+    ASSERT_EQ(other.readLine(), "claimed");
+
+    const auto tidy = cli({"tidy", "Downloads", "--yes"});
+    EXPECT_EQ(tidy.status, 1);
+    EXPECT_EQ(tidy.err, kBusy);
+    const auto undo = cli({"undo", "last"});
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_EQ(undo.err, kBusy);
+    EXPECT_EQ(Store(data()).runs(5).size(), 1u);
+    EXPECT_TRUE(exists(downloads() + "/b.pdf"));
+}
