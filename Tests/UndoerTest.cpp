@@ -5,10 +5,34 @@
 #include "TestSupport.h"
 #include "Undoer.h"
 
+#include "Uuid.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace sorv;
 using namespace sorv::test;
+
+namespace {
+
+// The same modification time, to the nanosecond, as `cp -a` or `rsync -a` leave on a copy.
+void setSameTime(const std::string& p) {
+    const timespec times[2] = {{1'600'000'000, 123'456'789}, {1'600'000'000, 123'456'789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+NewOp opOf(int seq, OpKind kind, const std::string& src, std::optional<std::string> dst) {
+    NewOp o;
+    o.seq = seq;
+    o.item = src;
+    o.kind = kind;
+    o.src = src;
+    o.dst = std::move(dst);
+    return o;
+}
+
+} // namespace
 
 class UndoerTest : public ::testing::Test {
 protected:
@@ -37,6 +61,24 @@ protected:
         const auto outcome = executor.run(p, RunTrigger::manual);
         EXPECT_TRUE(outcome.errors.empty()) << outcome.errors.front().message;
         return outcome.run.id;
+    }
+
+    // Journals one run holding `ops`, each left in the state given (planned: never
+    // written back, as after a kill), as a tidy that died would leave it; gives its id.
+    std::string journal(const std::vector<std::pair<NewOp, OpState>>& ops) {
+        const std::string id = Uuid::random().text();
+        Plan plan;
+        plan.profileName = "Downloads";
+        plan.source = dir / "src";
+        store.beginRun(id, plan, RunTrigger::manual);
+        std::vector<NewOp> news;
+        for (const auto& [op, state] : ops) news.push_back(op);
+        const auto ids = store.insertOps(id, news);
+        std::vector<OpUpdate> updates;
+        for (size_t i = 0; i < ops.size(); ++i)
+            if (ops[i].second != OpState::planned) updates.push_back(OpUpdate{ids[i], ops[i].second, {}, {}, {}, {}, {}});
+        store.update(updates);
+        return id;
     }
 };
 
@@ -108,4 +150,54 @@ TEST_F(UndoerTest, CreatedFolderGoesOnlyWhenNothingArrivedInIt) {
     EXPECT_FALSE(exists(dir / "New"));
     EXPECT_EQ(readFile(dir / "Other/arrived meanwhile.txt"), "keep me");
     EXPECT_EQ(outcome.status, RunStatus::undone);
+}
+
+// A move to another disk copies first and trashes the original last, so a kill in between
+// leaves the copy and the original. The undo of that run removes such a copy, and only
+// one this run made: never a user's item that was already at the target.
+TEST_F(UndoerTest, LeftoverCopyOnAnotherDiskGoesOnlyWhenThisRunMadeIt) {
+    if (!onDifferentDevices(dir.path(), "/dev/shm")) GTEST_SKIP() << "/tmp and /dev/shm are one file system";
+    struct Case {
+        const char* what;
+        OpState state;       // the move's state in the journal when the run is undone
+        bool folder;         // the item is a folder holding notes.txt, or a file
+        const char* atTarget; // content of the item at the target
+        bool madeByTheRun;    // the item at the target came into being while the run was alive
+        bool removed;
+    };
+    const Case cases[] = {
+        {"the run's own copy, its original still in place", OpState::planned, false, "aaaa", true, true},
+        {"the run's own copy of a folder", OpState::planned, true, "aaaa", true, true},
+        {"failed move onto the user's folder of other content", OpState::failed, true, "bbbb", true, false},
+        {"never-reached move onto the user's folder of other content, same size", OpState::planned, true, "bbbb", true,
+         false},
+        {"failed move onto the user's own identical backup", OpState::failed, false, "aaaa", true, false},
+        {"never-reached move onto an identical backup older than the run", OpState::planned, false, "aaaa", false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir usb("/dev/shm");
+        const std::string src = dir / "src/Photos";
+        const std::string dst = usb / "Photos";
+        const std::string inner = c.folder ? "/notes.txt" : "";
+        removeTree(src);
+        writeFile(src + inner, "aaaa");
+        writeFile(dst + inner, c.atTarget);
+        setSameTime(src);
+        setSameTime(dst);
+
+        const std::string run = journal({{opOf(1, OpKind::move, src, dst), c.state}});
+        if (!c.madeByTheRun) // as if the item had been there a minute before the run began
+            store.db().run("UPDATE runs SET started=? WHERE id=?", {DateTime::now().adding(60), run});
+        store.reconcile(run);
+        store.finishRun(run, RunStatus::interrupted);
+
+        (void)undoer.undo(run, std::nullopt, false);
+        EXPECT_EQ(readFile(src + inner), "aaaa");
+        EXPECT_NE(exists(dst), c.removed);
+        if (!c.removed && exists(dst + inner)) {
+            EXPECT_EQ(readFile(dst + inner), c.atTarget);
+        }
+    }
 }

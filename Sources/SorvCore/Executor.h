@@ -126,10 +126,19 @@ public:
     /// Removes, in the folder of `finalPath`, temporary copies meant to become `finalPath`
     /// that a crashed run or undo left behind.
     static void removePartials(const std::string& finalPath);
-    /// Clears what an interrupted run can leave behind: temporary copies of its moves,
-    /// copies and archives, and a verified copy on another disk whose original is still in
-    /// place (the run died between the copy and trashing the original).
-    static void removeLeftovers(const std::vector<OpRecord>& ops);
+    /// Clears what an interrupted `run` can leave behind: temporary copies of its moves,
+    /// copies and archives, and the copy on another disk that a move made before the run
+    /// died, its original still in place. Such a copy is removed only when everything
+    /// shows that this run made it: the move never reported a result (a failed move
+    /// leaves no copy, so what is at its target is the user's), the item is on another
+    /// disk, it came into being while the run was alive, and it is the same as the
+    /// original down to every file (`sameTree`). Anything else at a target stays.
+    static void removeLeftovers(const RunRecord& run, const std::vector<OpRecord>& ops);
+    /// The two items hold the same thing all the way down: the same type; links with the
+    /// same target text; folders with the same names inside, each compared so; files of
+    /// the same size and SHA-256, whatever their size. Reads everything: meant for
+    /// deciding whether an item may go for good, not for routine verification.
+    static bool sameTree(const std::string& a, const std::string& b);
 
     TrashFunction trashItem;
     VolumeOverride volumeOverride;

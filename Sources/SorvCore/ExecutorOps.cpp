@@ -137,16 +137,18 @@ void Executor::removePartials(const std::string& finalPath) {
     for (const auto& name : doomed) removeQuietly(path::appending(folder, name));
 }
 
-void Executor::removeLeftovers(const std::vector<OpRecord>& ops) {
+void Executor::removeLeftovers(const RunRecord& run, const std::vector<OpRecord>& ops) {
+    // When the run could have been making things: from its start until it was settled.
+    // The margins allow for file times taken from a coarser clock than the journal's.
+    const DateTime from = run.started.adding(-2);
+    const DateTime until = run.finished.value_or(DateTime::now()).adding(2);
     for (const auto& op : ops) {
         if (!op.dst || op.dst->empty()) continue;
         if (op.kind != OpKind::move && op.kind != OpKind::copy && op.kind != OpKind::zip) continue;
         removePartials(*op.dst);
-        if (op.kind != OpKind::move || op.state == OpState::done || op.state == OpState::undone) continue;
-        // A move to another disk that died after its copy was in place but before the
-        // original went to the Trash leaves two identical items. The copy is recognised as
-        // ours by being on another disk with the original's modification time to the
-        // nanosecond and the same content; the original stays, so nothing is lost.
+        // Only a move whose result never reached the journal (still planned, or settled
+        // as skipped because its original is still there) can have left its copy behind.
+        if (op.kind != OpKind::move || (op.state != OpState::planned && op.state != OpState::skipped)) continue;
         struct stat s{}, d{};
         if (::lstat(op.src.c_str(), &s) != 0 || ::lstat(op.dst->c_str(), &d) != 0) continue;
         const std::string srcFolder = path::deletingLastComponent(op.src);
@@ -154,11 +156,57 @@ void Executor::removeLeftovers(const std::vector<OpRecord>& ops) {
         struct stat sf{}, df{};
         if (::stat(srcFolder.c_str(), &sf) != 0 || ::stat(dstFolder.c_str(), &df) != 0 || sf.st_dev == df.st_dev)
             continue;
+        // A copy keeps the original's modification time to the nanosecond; its change
+        // time is when it was made (or renamed into place), which for an item the user
+        // already had there lies before the run.
         if ((s.st_mode & S_IFMT) != (d.st_mode & S_IFMT) || s.st_mtim.tv_sec != d.st_mtim.tv_sec ||
             s.st_mtim.tv_nsec != d.st_mtim.tv_nsec)
             continue;
-        if (sameContent(op.src, *op.dst)) removeQuietly(*op.dst);
+        const DateTime changed = DateTime::fromTimespec(d.st_ctim);
+        if (changed < from || changed > until) continue;
+        if (sameTree(op.src, *op.dst)) removeQuietly(*op.dst);
     }
+}
+
+bool Executor::sameTree(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT)) return false;
+    if (S_ISLNK(sa.st_mode)) {
+        const auto la = linkText(a);
+        return la && linkText(b) == la;
+    }
+    if (S_ISREG(sa.st_mode)) {
+        if (sa.st_size != sb.st_size) return false;
+        const auto ha = Hashing::sha256(a);
+        if (!ha) return false;
+        const auto hb = Hashing::sha256(b);
+        return hb && *ha == *hb;
+    }
+    if (!S_ISDIR(sa.st_mode)) return false; // a pipe or a device is never judged the same
+    auto names = [](const std::string& folder) -> std::optional<std::vector<std::string>> {
+        DIR* d = ::opendir(folder.c_str());
+        if (!d) return std::nullopt;
+        std::vector<std::string> out;
+        errno = 0;
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") out.push_back(name);
+            errno = 0;
+        }
+        const bool failed = errno != 0;
+        ::closedir(d);
+        if (failed) return std::nullopt;
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto na = names(a);
+    if (!na) return false;
+    const auto nb = names(b);
+    if (!nb || *na != *nb) return false;
+    for (const auto& name : *na)
+        if (!sameTree(path::appending(a, name), path::appending(b, name))) return false;
+    return true;
 }
 
 // ---- Checks

@@ -259,7 +259,7 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
     const auto record = m_store.run(runID);
     // A tidy that died half-way may have left temporary copies, or a verified copy whose
     // original never left; they go before anything is put back.
-    if (record && record->status == RunStatus::interrupted) Executor::removeLeftovers(all);
+    if (record && record->status == RunStatus::interrupted) Executor::removeLeftovers(*record, all);
 
     if (kept.empty()) {
         m_store.settleUndoStatus(runID);
