@@ -514,23 +514,29 @@ TEST_F(SorvaneTest, UndoWhileTheFolderIsClaimedIsBusy) {
 }
 
 TEST_F(SorvaneTest, UndoTeachesTheLearnerOnlyWhatThisUndoPutBack) {
+    // 26 items: after one is put back alone, the whole-run undo reverses 25, which is still
+    // few enough to learn from; counting the one put back earlier would make it 26, too many.
     const std::string folder = inHome("Downloads");
-    for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "notes.txt"})
-        writeFile(folder + "/" + name, "x");
+    std::vector<std::string> files;
+    for (char c = 'a'; c <= 'z'; ++c)
+        files.push_back(std::string(1, c) + ".txt");
+    for (const auto& f : files)
+        writeFile(folder + "/" + f, f);
     const Profile setup = storedSetup(folder);
     const std::string runID =
         engine().tidy(engine().preview(setup, RunTrigger::manual), RunTrigger::manual, {}).run.id;
     std::string firstItem;
     for (const OpRecord& op : engine().store().ops(runID))
-        if (op.kind == OpKind::move && op.src.ends_with("/IMG_0001.jpg")) firstItem = op.item;
+        if (op.kind == OpKind::move && op.src.ends_with("/a.txt")) firstItem = op.item;
+    ASSERT_FALSE(firstItem.empty());
 
     (void)engine().undo(runID, firstItem, false);
-    const auto lessonsAfterOne = engine().learner().lessons();
-    ASSERT_EQ(lessonsAfterOne.size(), 1u) << "one item put back teaches its rule once";
-    EXPECT_TRUE(lessonsAfterOne[0].pattern.find("img_") == 0) << lessonsAfterOne[0].pattern;
+    const auto afterOne = engine().learner().lessons();
+    ASSERT_EQ(afterOne.size(), 1u);
+    EXPECT_EQ(afterOne[0].pattern, "a.txt");
 
-    // The rest of the run: the item already put back is not counted again.
     (void)engine().undo(runID, std::nullopt, false);
-    for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "notes.txt"})
-        EXPECT_TRUE(exists(folder + "/" + name));
+    EXPECT_EQ(engine().learner().lessons().size(), 26u);
+    for (const auto& f : files)
+        EXPECT_TRUE(exists(folder + "/" + f)) << f;
 }
