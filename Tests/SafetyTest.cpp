@@ -125,6 +125,16 @@ TEST_F(SafetyTest, Containment) {
         {"/Ärger/x", "/ärger", true}, {"/e\u0301/x", "/\u00e9", false}, // no normalization
     };
     for (const auto& c : cases) EXPECT_EQ(Safety::isUnder(c.path, c.root), c.under) << c.path << " in " << c.root;
+
+    struct Same {
+        const char* a;
+        const char* b;
+        bool same;
+    } sames[] = {
+        {"/a/B", "/A/b", true}, {"/a", "/ab", false}, {"/ab", "/a", false}, {"/a/", "/a", false},
+        {"/Ärger", "/ärger", true}, {"/Ärger", "/arger", false},
+    };
+    for (const auto& c : sames) EXPECT_EQ(Safety::isSame(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }
 
 TEST_F(SafetyTest, SkipReasonsInOrder) {

@@ -41,7 +41,8 @@ bool inAppDataFolder(const std::string& full, const std::string& home) {
     if (Safety::isUnder(full, path::appending(home, "snap"))) return true;
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
         const char* v = std::getenv(var);
-        if (v && v[0] == '/' && Safety::isUnder(full, Safety::resolved(v))) return true;
+        if (v && v[0] == '/' && Safety::isUnder(full, memo().value(std::string("xdg|") + v, [&] { return Safety::resolved(v); })))
+            return true;
     }
     return false;
 }

@@ -54,6 +54,22 @@ std::string currentUserName() {
     return u ? u : "";
 }
 
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `a` begins with `b`, ASCII letters compared without case.
+bool asciiStartsWith(std::string_view a, std::string_view b) {
+    if (a.size() < b.size()) return false;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
 // The XDG base folders the user has pointed somewhere, resolved. Unset ones default to
 // hidden folders of home, which the hidden-folder rules already cover.
 std::vector<std::string> xdgBaseFolders() {
@@ -125,9 +141,21 @@ const std::vector<std::string>& systemFileNames() {
 
 std::string homeFolder() { return path::resolvingSymlinks(path::standardize(path::homeDirectory())); }
 
-bool isSame(const std::string& a, const std::string& b) { return a == b || lowerPath(a) == lowerPath(b); }
+// Plain ASCII paths, by far the most common, are compared in place: lowering them
+// through the general form allocates two strings per test, and a run makes dozens of
+// tests for every path it touches.
+bool isSame(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    if (isAscii(a) && isAscii(b)) return a.size() == b.size() && asciiStartsWith(a, b);
+    return lowerPath(a) == lowerPath(b);
+}
 
 bool isUnder(const std::string& p, const std::string& root) {
+    if (isAscii(p) && isAscii(root)) {
+        if (!asciiStartsWith(p, root)) return false;
+        if (p.size() == root.size() || (!root.empty() && root.back() == '/')) return true;
+        return p[root.size()] == '/';
+    }
     const std::string lp = lowerPath(p), lr = lowerPath(root);
     if (lp == lr) return true;
     if (!lr.empty() && lr.back() == '/') return lp.compare(0, lr.size(), lr) == 0;

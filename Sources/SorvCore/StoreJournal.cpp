@@ -90,9 +90,17 @@ void Store::update(const std::vector<OpUpdate>& updates) {
 }
 
 void Store::reconcile(const std::string& runID) {
+    // Only the rows still planned are read: after a whole run there are usually none, and
+    // reading back every row of a large run would cost more than the run's own updates.
+    std::vector<OpRecord> open;
+    try {
+        for (const auto& r : m_db->query("SELECT * FROM ops WHERE run_id=? AND state='planned' ORDER BY seq, id", {runID}))
+            open.push_back(opRecord(r));
+    } catch (const SQLiteError&) {
+        return;
+    }
     std::vector<OpUpdate> decisions;
-    for (const auto& op : ops(runID)) {
-        if (op.state != OpState::planned) continue;
+    for (const auto& op : open) {
         OpUpdate u;
         u.id = op.id;
         const bool srcThere = there(op.src);
@@ -223,14 +231,12 @@ void Store::beginUndo(const std::string& runID, const std::vector<std::int64_t>&
 }
 
 void Store::settleUndoStatus(const std::string& runID) {
-    bool remaining = false;
-    for (const auto& op : ops(runID)) {
-        if (op.kind == OpKind::mkdir) continue;
-        if (op.state == OpState::done || op.state == OpState::undoFailed || op.state == OpState::unknown ||
-            op.state == OpState::undoing)
-            remaining = true;
-    }
     try {
+        // Counted in the database: the run may hold tens of thousands of operations.
+        const auto rows = m_db->query("SELECT EXISTS (SELECT 1 FROM ops WHERE run_id=? AND kind<>'mkdir' AND state IN "
+                                      "('done','undoFailed','unknown','undoing')) AS remaining",
+                                      {runID});
+        const bool remaining = !rows.empty() && rows[0].int64("remaining") != 0;
         m_db->run("UPDATE runs SET status=? WHERE id=?", {remaining ? "partlyUndone" : "undone", runID});
     } catch (const SQLiteError&) {
     }

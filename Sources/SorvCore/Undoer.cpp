@@ -137,7 +137,8 @@ void Undoer::place(const std::string& from, const std::string& at) {
 }
 
 std::string Undoer::putBack(const std::string& from, const std::string& to, bool renameOnClash) {
-    if (exists(to) && Executor::isSameFile(from, to)) {
+    const bool taken = exists(to);
+    if (taken && Executor::isSameFile(from, to)) {
         const std::string temp = Executor::renamePath(path::deletingLastComponent(from));
         FileOps::rename(from, temp);
         try {
@@ -152,7 +153,7 @@ std::string Undoer::putBack(const std::string& from, const std::string& to, bool
         return to;
     }
     std::string target = to;
-    if (exists(to)) {
+    if (taken) {
         if (!renameOnClash) throw UndoFailure(kOriginalTaken);
         target = freeName(to);
     }

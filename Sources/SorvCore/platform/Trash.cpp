@@ -1,6 +1,7 @@
 #include "platform/Trash.h"
 
 #include "PathText.h"
+#include "ShortMemo.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -216,7 +217,6 @@ bool isInTrash(std::string_view rawPath) {
     auto under = [&](const std::string& folder) { return p.starts_with(folder + "/"); };
     const std::string home = homeTrash();
     if (under(path::appending(home, "files"))) return true;
-    if (under(path::appending(path::resolvingSymlinks(home), "files"))) return true;
     if (p.find("/.local/share/Trash/files/") != std::string::npos) return true;
     if (p.find("/.Trash/") != std::string::npos) return true;
     // ".Trash-" followed by a user id, then "/files/".
@@ -226,7 +226,10 @@ bool isInTrash(std::string_view rawPath) {
         while (i < p.size() && p[i] >= '0' && p[i] <= '9') ++i;
         if (i > digits && std::string_view(p).substr(i).starts_with("/files/")) return true;
     }
-    return false;
+    // Last, as it is the one test that asks the disk; the answer is kept for a moment
+    // because an undo puts this question twice for every item it brings back.
+    static ShortMemo resolvedHomes(2.0);
+    return under(path::appending(resolvedHomes.value(home, [&] { return path::resolvingSymlinks(home); }), "files"));
 }
 
 void forget(const std::string& trashedPath) {
