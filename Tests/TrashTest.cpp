@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "platform/Trash.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -214,4 +215,41 @@ TEST_F(TrashTest, DiskWithoutUsableTrashRefusesAndLeavesTheItem) {
     }
     EXPECT_EQ(readFile(disk / "item"), "I");
     EXPECT_FALSE(exists(dir / "data/Trash/files/item")) << "never copied into the home Trash";
+}
+
+// An item whose place in the Trash was never recorded is found again by the path its
+// info file names: the newest one trashed in the time given, never an info file whose
+// item has gone, on the home Trash and on another disk's own Trash alike.
+TEST_F(TrashTest, FindTrashedGivesTheNewestItemFromThatPathInTheTimeGiven) {
+    struct Disk {
+        std::string root;
+        bool available;
+    };
+    ScratchMount scratch;
+    const Disk disks[] = {{dir / "home", true}, {scratch.path(), scratch.mounted()}};
+    for (const auto& disk : disks) {
+        if (!disk.available) continue;
+        SCOPED_TRACE(disk.root);
+        const std::string item = disk.root + "/Downloads/report.pdf";
+        const DateTime before = DateTime::now();
+        writeFile(item, "first");
+        const std::string first = Trash::trashItem(item);
+        // Both are trashed within the same second: the newer info file tells them apart
+        // (made plainly older here, as file times may share one clock tick).
+        const timespec older[2] = {{0, UTIME_OMIT}, {1'600'000'000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, infoOf(first).c_str(), older, 0), 0);
+        writeFile(item, "second");
+        const std::string second = Trash::trashItem(item);
+        writeFile(item, "third");
+        const std::string third = Trash::trashItem(item);
+        removeTree(third); // emptied from the Trash; its info file stays behind
+        writeFile(disk.root + "/Downloads/other.pdf", "other");
+        (void)Trash::trashItem(disk.root + "/Downloads/other.pdf");
+        const DateTime after = DateTime::now();
+
+        EXPECT_EQ(Trash::findTrashed(item, before, after), second);
+        EXPECT_EQ(readFile(first), "first");
+        EXPECT_EQ(Trash::findTrashed(item, after.adding(5), after.adding(60)), std::nullopt) << "trashed before that";
+        EXPECT_EQ(Trash::findTrashed(disk.root + "/Downloads/never.pdf", before, after), std::nullopt);
+    }
 }

@@ -4,8 +4,9 @@
 #include "Store.h"
 #include "TestSupport.h"
 #include "Undoer.h"
-
 #include "Uuid.h"
+#include "platform/FileCopy.h"
+#include "platform/Trash.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -200,4 +201,58 @@ TEST_F(UndoerTest, LeftoverCopyOnAnotherDiskGoesOnlyWhenThisRunMadeIt) {
             EXPECT_EQ(readFile(dst + inner), c.atTarget);
         }
     }
+}
+
+// Results reach the journal in batches, so a kill can come after items went to the Trash
+// and before their places there were written. A whole-run undo still brings them back (a
+// plain trash and the older copy a move replaced), and never says the Trash was emptied.
+TEST_F(UndoerTest, ItemsTrashedJustBeforeAKillComeBackWithTheUndo) {
+    const std::string binned = dir / "src/old-installer.dmg";
+    const std::string arriving = dir / "src/report.pdf";
+    const std::string replaced = dir / "Documents/report.pdf";
+    writeFile(binned, "installer");
+    writeFile(arriving, "new report");
+    writeFile(replaced, "old report");
+    // An older item trashed from the same place before this tidy stays in the Trash.
+    writeFile(dir / "earlier/old-installer.dmg", "an older installer");
+    const std::string earlier = Trash::trashItem(dir / "earlier/old-installer.dmg");
+    writeFile(path::deletingLastComponent(path::deletingLastComponent(earlier)) + "/info/" +
+                  path::lastComponent(earlier) + ".trashinfo",
+              "[Trash Info]\nPath=" + binned + "\nDeletionDate=2020-01-01T10:00:00\n");
+
+    NewOp trashReplaced = opOf(1, OpKind::trash, replaced, std::nullopt);
+    trashReplaced.item = arriving;
+    trashReplaced.extra = "replaced";
+    const std::string run = journal({{opOf(2, OpKind::trash, binned, std::nullopt), OpState::planned},
+                                     {trashReplaced, OpState::planned},
+                                     {opOf(3, OpKind::move, arriving, replaced), OpState::planned}});
+    // What the disk holds when the kill comes just after the move: both trashes done, no
+    // result written.
+    (void)Trash::trashItem(binned);
+    (void)Trash::trashItem(replaced);
+    ASSERT_EQ(rename(arriving.c_str(), replaced.c_str()), 0);
+
+    EXPECT_EQ(store.reconcileInterrupted(), 1);
+    const auto outcome = undoer.undo(run, std::nullopt, false);
+
+    for (const auto& p : outcome.problems) ADD_FAILURE() << p.op.src << ": " << p.message;
+    EXPECT_EQ(readFile(arriving), "new report");
+    EXPECT_EQ(readFile(binned), "installer");
+    EXPECT_EQ(readFile(replaced), "old report");
+    EXPECT_EQ(readFile(earlier), "an older installer");
+    EXPECT_EQ(outcome.status, RunStatus::undone);
+}
+
+// A trashed item whose place was never written and that is no longer in the Trash is
+// reported as gone from the Trash, and nothing else is restored in its place.
+TEST_F(UndoerTest, UnrecordedTrashedItemThatLeftTheTrashIsAProblem) {
+    const std::string binned = dir / "src/notes.txt";
+    writeFile(binned, "notes");
+    const std::string run = journal({{opOf(1, OpKind::trash, binned, std::nullopt), OpState::planned}});
+    (void)FileCopy::removeItem(Trash::trashItem(binned)); // trashed, then the Trash emptied
+    EXPECT_EQ(store.reconcileInterrupted(), 1);
+    const auto outcome = undoer.undo(run, std::nullopt, false);
+    ASSERT_EQ(outcome.problems.size(), 1u);
+    EXPECT_TRUE(outcome.problems[0].message.starts_with("It isn’t in the Trash any more")) << outcome.problems[0].message;
+    EXPECT_FALSE(exists(binned));
 }

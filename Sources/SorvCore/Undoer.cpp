@@ -187,12 +187,18 @@ void Undoer::removeCreatedFolder(const std::string& folder) {
 }
 
 void Undoer::takeOutOfTrash(const OpRecord& op, bool renameOnClash) {
-    if (op.dst && !op.dst->empty() && exists(*op.dst)) {
-        const std::string where = putBack(*op.dst, op.src, renameOnClash);
-        restoreAdded(op, where);
-        return;
+    std::optional<std::string> from;
+    if (op.dst && !op.dst->empty()) {
+        if (exists(*op.dst)) from = *op.dst;
+    } else if (const auto run = m_store.run(op.runID)) {
+        // Results reach the journal in batches, so a tidy killed just after trashing an
+        // item never wrote where it went. The Trash itself names where each item came
+        // from; only an item trashed while this run was alive can be the one it trashed.
+        from = Trash::findTrashed(op.src, run->started, run->finished.value_or(DateTime::now()));
     }
-    throw UndoFailure(kTrashEmptied);
+    if (!from) throw UndoFailure(kTrashEmptied);
+    const std::string where = putBack(*from, op.src, renameOnClash);
+    restoreAdded(op, where);
 }
 
 void Undoer::reverse(const OpRecord& op, bool renameOnClash) {

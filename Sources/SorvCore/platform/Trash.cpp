@@ -4,6 +4,9 @@
 #include "ShortMemo.h"
 
 #include <cerrno>
+#include <cmath>
+#include <dirent.h>
+#include <vector>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -144,6 +147,76 @@ std::string candidateName(const std::string& name, int n) {
     return std::string(path::utf8Prefix(base, room - tail.size())) + tail;
 }
 
+std::optional<std::string> percentDecoded(std::string_view text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int hi = digit(text[i + 1]), lo = digit(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+// The Path= and DeletionDate= lines of an info file (the date as local time).
+struct InfoFile {
+    std::string path;
+    std::optional<std::time_t> deleted;
+};
+
+std::optional<InfoFile> readInfo(const std::string& p) {
+    Fd fd{::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (fd.fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 64 * 1024) return std::nullopt;
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd.fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+    InfoFile info;
+    bool hasPath = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        if (line.starts_with("Path=")) {
+            const auto decoded = percentDecoded(line.substr(5));
+            if (!decoded) return std::nullopt;
+            info.path = *decoded;
+            hasPath = true;
+        } else if (line.starts_with("DeletionDate=")) {
+            std::tm tm{};
+            const std::string value(line.substr(13));
+            const char* rest = ::strptime(value.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+            if (rest && *rest == '\0') {
+                tm.tm_isdst = -1;
+                const std::time_t t = std::mktime(&tm);
+                if (t != static_cast<std::time_t>(-1)) info.deleted = t;
+            }
+        }
+        start = end + 1;
+    }
+    if (!hasPath) return std::nullopt;
+    return info;
+}
+
 bool writeAll(int fd, const std::string& text) {
     size_t off = 0;
     while (off < text.size()) {
@@ -230,6 +303,73 @@ bool isInTrash(std::string_view rawPath) {
     // because an undo puts this question twice for every item it brings back.
     static ShortMemo resolvedHomes(2.0);
     return under(path::appending(resolvedHomes.value(home, [&] { return path::resolvingSymlinks(home); }), "files"));
+}
+
+std::optional<std::string> findTrashed(const std::string& originalPath, DateTime from, DateTime until) {
+    const std::string item = path::standardize(originalPath);
+    const std::string folder = path::deletingLastComponent(item);
+    const auto dev = deviceOfNearest(folder);
+    if (!dev) return std::nullopt;
+
+    // The Trash folders an item from here can have gone to, each with the folder its
+    // info files' relative paths start from (none for the home Trash).
+    std::vector<Place> places;
+    const std::string home = homeTrash();
+    if (deviceOfNearest(home) == *dev) {
+        places.push_back({home, {}});
+    } else {
+        std::string nearest = folder;
+        struct stat st{};
+        while (::stat(nearest.c_str(), &st) != 0 && nearest != "/" && !nearest.empty())
+            nearest = path::deletingLastComponent(nearest);
+        const std::string top = topFolder(nearest, *dev);
+        const std::string uid = std::to_string(::getuid());
+        places.push_back({path::appending(path::appending(top, ".Trash"), uid), top});
+        places.push_back({path::appending(top, ".Trash-" + uid), top});
+    }
+
+    // Info files record whole seconds, so the window is widened to whole seconds.
+    const auto earliest = static_cast<std::time_t>(std::floor(from.unix())) - 1;
+    const auto latest = static_cast<std::time_t>(std::ceil(until.unix())) + 1;
+    std::optional<std::string> best;
+    std::time_t bestDeleted = 0;
+    timespec bestWritten{};
+    for (const auto& place : places) {
+        const std::string infoFolder = path::appending(place.dir, "info");
+        const std::string files = path::appending(place.dir, "files");
+        DIR* d = ::opendir(infoFolder.c_str());
+        if (!d) continue;
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d)) {
+            const std::string_view name = e->d_name;
+            if (name.size() > kInfoSuffix.size() && name.ends_with(kInfoSuffix)) names.emplace_back(name);
+        }
+        ::closedir(d);
+        for (const auto& name : names) {
+            const std::string infoPath = path::appending(infoFolder, name);
+            const auto info = readInfo(infoPath);
+            if (!info || !info->deleted || *info->deleted < earliest || *info->deleted > latest) continue;
+            const std::string named = !place.topdir.empty() && !info->path.starts_with("/")
+                                          ? path::appending(place.topdir, info->path)
+                                          : info->path;
+            if (path::standardize(named) != item) continue;
+            const std::string trashed = path::appending(files, name.substr(0, name.size() - kInfoSuffix.size()));
+            const auto itemThere = lstatOf(trashed);
+            const auto written = lstatOf(infoPath);
+            if (!itemThere || !written) continue;
+            const timespec w = written->st_mtim;
+            const bool newer = !best || *info->deleted > bestDeleted ||
+                               (*info->deleted == bestDeleted &&
+                                (w.tv_sec > bestWritten.tv_sec ||
+                                 (w.tv_sec == bestWritten.tv_sec && w.tv_nsec > bestWritten.tv_nsec)));
+            if (newer) {
+                best = trashed;
+                bestDeleted = *info->deleted;
+                bestWritten = w;
+            }
+        }
+    }
+    return best;
 }
 
 void forget(const std::string& trashedPath) {

@@ -18,8 +18,10 @@
 // Stateless; any thread may call these. The environment ($XDG_DATA_HOME, $HOME) is read
 // on every call, so tests can point it elsewhere.
 
+#include "DateTime.h"
 #include "FileOps.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +43,13 @@ public:
 /// and any `.local/share/Trash`), `.Trash-$uid` and `.Trash/$uid` on other disks, and
 /// any path holding "/.Trash/".
 [[nodiscard]] bool isInTrash(std::string_view path);
+
+/// Finds an item that was trashed from `originalPath` between `from` and `until` (to the
+/// second, as info files record it) when its place in the Trash was never written down:
+/// the Trash of that path's file system is searched, without creating anything, for info
+/// files naming the path whose item is still in `files/`. Gives the newest such item's
+/// path there (latest deletion date, then the newest info file), or nothing.
+[[nodiscard]] std::optional<std::string> findTrashed(const std::string& originalPath, DateTime from, DateTime until);
 
 /// After an item was taken out of the Trash (or removed from it for good), removes its
 /// info file, so that file managers do not list a ghost. Does nothing for a path that
