@@ -3,10 +3,12 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -41,6 +43,21 @@ TEST_F(FolderClaimTest, ASecondClaimInTheSameProcessFailsUntilTheFirstIsReleased
     first->release();
     EXPECT_FALSE(claims.isClaimed("/data/Downloads"));
     EXPECT_TRUE(claims.claim("/data/Downloads"));
+}
+
+TEST_F(FolderClaimTest, ThreadsRacingForOneFolderGetOneClaim) {
+    FolderClaims claims(locks());
+    std::atomic<int> won{0};
+    std::vector<std::optional<FolderClaim>> held(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < held.size(); ++i)
+        threads.emplace_back([&, i] {
+            held[i] = claims.claim("/data/Downloads");
+            if (held[i]) ++won;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(won.load(), 1);
 }
 
 TEST_F(FolderClaimTest, TheGuardReleasesOnEveryWayOut) {

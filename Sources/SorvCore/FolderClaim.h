@@ -66,7 +66,8 @@ class FolderClaims {
     std::string m_lockFolder;
 };
 
-/// One held claim; releasing it (on destruction, on every way out) frees the folder.
+/// One held claim; releasing it (on destruction, on every way out) frees the folder. A guard
+/// must not outlive the `FolderClaims` that issued it.
 class FolderClaim {
   public:
     FolderClaim(FolderClaim&& other) noexcept;
