@@ -29,22 +29,63 @@ std::vector<std::string> components(std::string_view p) {
     return out;
 }
 
-std::string lowerExt(std::string_view name) { return TextKey::lower(path::pathExtension(name)); }
+// Letter case ignored the way the rest of the checks ignore it; names are mostly ASCII,
+// whose lower case needs no Unicode tables.
+std::string lowerText(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return TextKey::lower(s);
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string lowerExt(std::string_view name) { return lowerText(path::pathExtension(name)); }
 
 bool exists(const std::string& p) {
     struct stat st {};
     return stat(p.c_str(), &st) == 0;
 }
 
+std::vector<std::string> loweredAll(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    out.reserve(paths.size());
+    for (const auto& p : paths) out.push_back(Safety::lowered(p));
+    return out;
+}
+
+bool underAny(std::string_view lowPath, const std::vector<std::string>& lowRoots) {
+    for (const auto& r : lowRoots)
+        if (Safety::isUnderLowered(lowPath, r)) return true;
+    return false;
+}
+
+// The fixed lists, lowered once for the process.
+const std::vector<std::string>& lowExactOnly() {
+    static const std::vector<std::string> v = loweredAll(Safety::exactOnly());
+    return v;
+}
+const std::vector<std::string>& lowSystemPrefixes() {
+    static const std::vector<std::string> v = loweredAll(Safety::systemPrefixes());
+    return v;
+}
+const std::vector<std::string>& lowAllowedUnderPrivate() {
+    static const std::vector<std::string> v = loweredAll(Safety::allowedUnderPrivate());
+    return v;
+}
+const std::vector<std::string>& lowManagedFolders() {
+    static const std::vector<std::string> v = loweredAll(managedFolders());
+    return v;
+}
+
 // Folders an app keeps its data in when the user has pointed them somewhere of their own.
-bool inAppDataFolder(const std::string& full, const std::string& home) {
-    if (Safety::isUnder(full, path::appending(home, "snap"))) return true;
+std::vector<std::string> appDataFolders(const std::string& home) {
+    std::vector<std::string> out{path::appending(home, "snap")};
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
         const char* v = std::getenv(var);
-        if (v && v[0] == '/' && Safety::isUnder(full, memo().value(std::string("xdg|") + v, [&] { return Safety::resolved(v); })))
-            return true;
+        if (v && v[0] == '/') out.push_back(memo().value(std::string("xdg|") + v, [&] { return Safety::resolved(v); }));
     }
-    return false;
+    return out;
 }
 
 // `full` without a leading `base` and the "/" after it.
@@ -52,6 +93,28 @@ std::string relativeTo(const std::string& full, const std::string& base) {
     if (base.size() >= full.size()) return {};
     const size_t cut = (!base.empty() && base.back() == '/') ? base.size() : base.size() + 1;
     return cut < full.size() ? full.substr(cut) : std::string();
+}
+
+// The full form of a standardized folder: its nearest existing ancestor resolved, the
+// missing rest kept as written.
+std::string fullFolder(std::string parent) {
+    std::deque<std::string> trailing;
+    while (!parent.empty() && parent != "/" && !exists(parent)) {
+        trailing.push_front(path::lastComponent(parent));
+        parent = path::deletingLastComponent(parent);
+    }
+    if (parent.empty()) parent = "/";
+    std::string out = Paths::resolvedFolder(parent);
+    for (const auto& t : trailing)
+        if (!t.empty() && t != "/") out = path::appending(out, t);
+    return out;
+}
+
+// A standardized path's full form, given the full form of its folder.
+std::string withLast(std::string folderFull, const std::string& last) {
+    if (!last.empty() && last != "/") folderFull = path::appending(folderFull, last);
+    if (folderFull.size() >= 2 && folderFull.back() == '/') folderFull.pop_back();
+    return folderFull;
 }
 
 } // namespace
@@ -83,19 +146,8 @@ ShortMemo& memo() {
 }
 
 std::string full(const std::string& p) {
-    std::string url = path::standardize(p);
-    std::deque<std::string> trailing{path::lastComponent(url)};
-    std::string parent = path::deletingLastComponent(url);
-    while (!parent.empty() && parent != "/" && !exists(parent)) {
-        trailing.push_front(path::lastComponent(parent));
-        parent = path::deletingLastComponent(parent);
-    }
-    if (parent.empty()) parent = "/";
-    std::string out = Paths::resolvedFolder(parent);
-    for (const auto& t : trailing)
-        if (!t.empty() && t != "/") out = path::appending(out, t);
-    if (out.size() >= 2 && out.back() == '/') out.pop_back();
-    return out;
+    const std::string url = path::standardize(p);
+    return withLast(fullFolder(path::deletingLastComponent(url)), path::lastComponent(url));
 }
 
 bool cloudArea(const std::vector<std::string>& c) {
@@ -106,41 +158,54 @@ bool cloudArea(const std::vector<std::string>& c) {
 }
 
 std::optional<std::string> refusal(const std::string& p, const std::vector<std::string>& roots) {
-    const std::string f = full(p);
-    std::vector<std::string> fullRoots;
-    fullRoots.reserve(roots.size());
-    for (const auto& r : roots) fullRoots.push_back(memo().value("root|" + r, [&] { return full(r); }));
+    return Checker(roots).refusal(p);
+}
 
+Checker::Checker(const std::vector<std::string>& roots) {
+    m_roots.reserve(roots.size());
+    for (const auto& r : roots) m_roots.push_back(memo().value("root|" + r, [&] { return full(r); }));
+    m_lowRoots = loweredAll(m_roots);
     // Resolving the home folder walks its links; one answer serves the many items of a plan.
-    const std::string home = memo().value("home|" + path::homeDirectory(), [] { return Safety::homeFolder(); });
-    const bool insideHome = Safety::isUnder(f, home) && !Safety::isSame(f, home);
-    std::optional<std::string> bestRoot;
-    for (const auto& r : fullRoots)
-        if (Safety::isUnder(f, r) && (!bestRoot || r.size() > bestRoot->size())) bestRoot = r;
-    const std::string belowHome = insideHome ? relativeTo(f, home) : std::string();
+    m_home = memo().value("home|" + path::homeDirectory(), [] { return Safety::homeFolder(); });
+    m_lowHome = Safety::lowered(m_home);
+    m_lowAppData = loweredAll(appDataFolders(m_home));
+}
+
+std::optional<std::string> Checker::refusal(const std::string& p) {
+    const std::string url = path::standardize(p);
+    const std::string parent = path::deletingLastComponent(url);
+    auto known = m_folders.find(parent);
+    if (known == m_folders.end()) known = m_folders.emplace(parent, fullFolder(parent)).first;
+    const std::string f = withLast(known->second, path::lastComponent(url));
+    const std::string lf = Safety::lowered(f);
+
+    const bool insideHome = Safety::isUnderLowered(lf, m_lowHome) && lf != m_lowHome;
+    const std::string* bestRoot = nullptr;
+    for (size_t i = 0; i < m_roots.size(); ++i)
+        if (Safety::isUnderLowered(lf, m_lowRoots[i]) && (!bestRoot || m_roots[i].size() > bestRoot->size()))
+            bestRoot = &m_roots[i];
+    const std::string belowHome = insideHome ? relativeTo(f, m_home) : std::string();
     const std::vector<std::string> below = components(belowHome);
 
-    for (const auto& e : Safety::exactOnly())
-        if (Safety::isSame(f, e)) return "That is a top-level system folder.";
+    for (const auto& e : lowExactOnly())
+        if (lf == e) return "That is a top-level system folder.";
     if (!bestRoot && !insideHome) return "It is outside your home folder and outside the folders you chose.";
-    for (const auto& prefix : Safety::systemPrefixes()) {
-        if (!Safety::isUnder(f, prefix)) continue;
-        bool allowed = false;
-        for (const auto& a : Safety::allowedUnderPrivate()) allowed = allowed || Safety::isUnder(f, a);
-        if (!allowed) return "It is a system folder.";
-    }
+    if (underAny(lf, lowSystemPrefixes()) && !underAny(lf, lowAllowedUnderPrivate())) return "It is a system folder.";
     if (insideHome && !below.empty() && below.front().front() == '.')
         return "It is hidden app or system data in your home folder (" + below.front() + ").";
-    const bool library = insideHome && !below.empty() && TextKey::lower(below.front()) == "library" &&
-                         !(cloudArea(below) && bestRoot);
-    if (library || inAppDataFolder(f, home)) return "It is in your Library folder, which holds app data, keychains and settings.";
+    const bool library =
+        insideHome && !below.empty() && lowerText(below.front()) == "library" && !(cloudArea(below) && bestRoot);
+    if (library || underAny(lf, m_lowAppData))
+        return "It is in your Library folder, which holds app data, keychains and settings.";
     if (insideHome) {
-        for (const auto& m : managedFolders())
-            if (Safety::isUnder(belowHome, m))
-                return "It belongs to the " + path::lastComponent(m) + " library, which its app manages.";
+        const std::string lowBelow = Safety::lowered(belowHome);
+        for (size_t i = 0; i < managedFolders().size(); ++i)
+            if (Safety::isUnderLowered(lowBelow, lowManagedFolders()[i]))
+                return "It belongs to the " + path::lastComponent(managedFolders()[i]) +
+                       " library, which its app manages.";
     }
 
-    std::string base = insideHome ? home : std::string();
+    std::string base = insideHome ? m_home : std::string();
     if (bestRoot && bestRoot->size() > base.size()) base = *bestRoot;
     const std::vector<std::string> rel = components(relativeTo(f, base));
     std::string current = base;

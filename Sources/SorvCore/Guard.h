@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -29,6 +30,24 @@ ShortMemo& memo();
 /// The sentence that says why `path` must never be touched, or absent when it may be.
 /// `roots` are the folders the user chose for the operation.
 [[nodiscard]] std::optional<std::string> refusal(const std::string& path, const std::vector<std::string>& roots);
+
+/// `refusal` for the many paths of one operation with the same roots. The roots, the home
+/// folder and the app data folders are worked out when it is made, and the full form of
+/// each folder the first time a path in it is judged: a plan of 100,000 items in one
+/// folder resolves that folder once. Make one per operation, so that what it remembers
+/// is no older than the operation. One thread at a time.
+class Checker {
+public:
+    explicit Checker(const std::vector<std::string>& roots);
+
+    [[nodiscard]] std::optional<std::string> refusal(const std::string& path);
+
+private:
+    std::vector<std::string> m_roots, m_lowRoots; // full forms, and lowered
+    std::string m_home, m_lowHome;
+    std::vector<std::string> m_lowAppData; // snap and the XDG base folders, lowered
+    std::unordered_map<std::string, std::string> m_folders; // standardized folder → full form
+};
 
 /// The form `refusal` judges a path in.
 [[nodiscard]] std::string full(const std::string& path);

@@ -123,12 +123,14 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
                    .protectionRoots = roots,
                    .cantMove = cantMove});
     std::unordered_map<std::string, int> counters; // by rule id
+    Guard::Checker guard(roots);
+    plan.items.reserve(items.size());
 
     for (size_t index = 0; index < items.size(); ++index) {
         const FileItem& item = items[index];
         auto skip = [&](std::string reason) { plan.skipped.push_back({item.url, std::move(reason)}); };
 
-        if (auto refusal = Guard::refusal(item.url, roots)) {
+        if (auto refusal = guard.refusal(item.url)) {
             skip("Protected: " + *refusal);
             continue;
         }

@@ -150,6 +150,14 @@ bool isSame(const std::string& a, const std::string& b) {
     return lowerPath(a) == lowerPath(b);
 }
 
+std::string lowered(std::string_view p) { return lowerPath(p); }
+
+bool isUnderLowered(std::string_view lp, std::string_view lr) {
+    if (lp == lr) return true;
+    if (!lr.empty() && lr.back() == '/') return lp.starts_with(lr);
+    return lp.size() > lr.size() && lp.starts_with(lr) && lp[lr.size()] == '/';
+}
+
 bool isUnder(const std::string& p, const std::string& root) {
     if (isAscii(p) && isAscii(root)) {
         if (!asciiStartsWith(p, root)) return false;

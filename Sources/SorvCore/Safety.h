@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -69,6 +70,11 @@ struct SkipReason {
 [[nodiscard]] bool isSame(const std::string& a, const std::string& b);
 /// Whether `path` is `root` or lies inside it, letter case ignored.
 [[nodiscard]] bool isUnder(const std::string& path, const std::string& root);
+/// `path` in the lower case that `isSame` and `isUnder` compare in. A caller judging one
+/// path against many roots lowers each once and compares with `isUnderLowered`.
+[[nodiscard]] std::string lowered(std::string_view path);
+/// `isUnder` for a path and a root that are both already `lowered`.
+[[nodiscard]] bool isUnderLowered(std::string_view lowPath, std::string_view lowRoot);
 /// The path standardized, with its symbolic links resolved.
 [[nodiscard]] std::string resolved(const std::string& url);
 
