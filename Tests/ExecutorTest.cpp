@@ -281,7 +281,6 @@ TEST_F(ExecutorTest, SmallChecks) {
     std::string wide;
     while (wide.size() < 250) wide += "ü";
     EXPECT_TRUE(path::isValidUtf8(path::lastComponent(Executor::partialPath(dir / wide))));
-    EXPECT_EQ(path::lastComponent(Executor::renamePath(dir.path())).size(), 16u + 36u);
 }
 
 TEST(ExecutorFriendlyTest, SentencesForErrors) {

@@ -77,7 +77,6 @@ public:
     using VolumeOverride = std::function<bool(const std::string& item, const std::string& folder)>;
 
     static constexpr const char* kPartialPrefix = ".sorvane-partial-";
-    static constexpr const char* kRenamePrefix = ".sorvane-rename-";
     /// Above this size a copy is verified by its size alone.
     static constexpr std::int64_t kHashLimit = 512'000'000;
 
@@ -119,10 +118,10 @@ public:
     static std::vector<std::string> readTags(const std::string& path);
     static void writeTags(const std::string& path, const std::vector<std::string>& tags);
 
-    /// Temporary names. The partial name keeps as much of the final name as fits the
-    /// file system's 255-byte limit, cut between characters.
+    /// The temporary name of a copy. It keeps as much of the final name as fits the file
+    /// system's 255-byte limit, cut between characters. (A change of letter case passes
+    /// through the hidden name of `CaseRename`.)
     static std::string partialPath(const std::string& finalPath);
-    static std::string renamePath(const std::string& folder);
     /// Removes, in the folder of `finalPath`, temporary copies meant to become `finalPath`
     /// that a crashed run or undo left behind.
     static void removePartials(const std::string& finalPath);
@@ -132,7 +131,8 @@ public:
     /// shows that this run made it: the move never reported a result (a failed move
     /// leaves no copy, so what is at its target is the user's), the item is on another
     /// disk, it came into being while the run was alive, and it is the same as the
-    /// original down to every file (`sameTree`). Anything else at a target stays.
+    /// original down to every file (`sameTree`). Anything else at a target stays. An item
+    /// left under the hidden name of a change of letter case gets a proper name back.
     static void removeLeftovers(const RunRecord& run, const std::vector<OpRecord>& ops);
     /// The two items hold the same thing all the way down: the same type; links with the
     /// same target text; folders with the same names inside, each compared so; files of

@@ -1,5 +1,6 @@
 // The single file operations of the executor and the checks it shares with the undoer.
 
+#include "CaseRename.h"
 #include "EngineErrors.h"
 #include "Executor.h"
 #include "FileItem.h"
@@ -115,10 +116,6 @@ std::string Executor::partialPath(const std::string& finalPath) {
                            kPartialPrefix + Uuid::random().text() + "-" + fittedPartialTail(path::lastComponent(finalPath)));
 }
 
-std::string Executor::renamePath(const std::string& folder) {
-    return path::appending(folder, kRenamePrefix + Uuid::random().text());
-}
-
 void Executor::removePartials(const std::string& finalPath) {
     const std::string folder = path::deletingLastComponent(finalPath);
     const std::string tail = fittedPartialTail(path::lastComponent(finalPath));
@@ -149,6 +146,7 @@ void Executor::removeLeftovers(const RunRecord& run, const std::vector<OpRecord>
         // Only a move whose result never reached the journal (still planned, or settled
         // as skipped because its original is still there) can have left its copy behind.
         if (op.kind != OpKind::move || (op.state != OpState::planned && op.state != OpState::skipped)) continue;
+        (void)CaseRename::recover(op.src, *op.dst);
         struct stat s{}, d{};
         if (::lstat(op.src.c_str(), &s) != 0 || ::lstat(op.dst->c_str(), &d) != 0) continue;
         const std::string srcFolder = path::deletingLastComponent(op.src);
@@ -391,17 +389,7 @@ Executor::Performed Executor::move(const std::string& src, const std::string& ds
 }
 
 Executor::Performed Executor::caseOnlyRename(const std::string& src, const std::string& dst) {
-    const std::string temp = renamePath(path::deletingLastComponent(src));
-    FileOps::rename(src, temp);
-    try {
-        FileOps::rename(temp, dst);
-    } catch (...) {
-        try {
-            FileOps::rename(temp, src);
-        } catch (...) {
-        }
-        throw;
-    }
+    CaseRename::rename(src, dst);
     return {};
 }
 

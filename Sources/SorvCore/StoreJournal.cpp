@@ -2,6 +2,8 @@
 // what a process that died left behind.
 #include "Store.h"
 
+#include "CaseRename.h"
+#include "PathText.h"
 #include "Paths.h"
 #include "Plan.h"
 #include "ProcessIdentity.h"
@@ -40,6 +42,30 @@ bool there(const std::optional<std::string>& path) {
     if (!path || path->empty()) return false;
     struct stat st {};
     return ::lstat(path->c_str(), &st) == 0;
+}
+
+// A change of letter case cut off between its two renames leaves the item under a hidden
+// name made from both paths (`CaseRename`); it gets a name back before the disk is read.
+struct CaseRecovery {
+    enum class At { nothingHidden, from, to, stillHidden } at = At::nothingHidden;
+    std::string error; // for `stillHidden`: both names were taken meanwhile
+};
+
+CaseRecovery recoverCaseRename(const std::string& from, const std::string& to) {
+    CaseRecovery r;
+    const auto at = CaseRename::recover(from, to);
+    if (!at) return r;
+    if (*at == from) {
+        r.at = CaseRecovery::At::from;
+    } else if (*at == to) {
+        r.at = CaseRecovery::At::to;
+    } else {
+        r.at = CaseRecovery::At::stillHidden;
+        r.error = "Sorvane File stopped while changing the letter case of this item’s name, and both spellings are "
+                  "now taken, so the item is in its folder under the hidden name “" +
+                  path::lastComponent(*at) + "”.";
+    }
+    return r;
 }
 
 std::int32_t ownPid() { return static_cast<std::int32_t>(::getpid()); }
@@ -103,6 +129,8 @@ void Store::reconcile(const std::string& runID) {
     for (const auto& op : open) {
         OpUpdate u;
         u.id = op.id;
+        CaseRecovery hidden;
+        if (op.kind == OpKind::move && op.dst && !op.dst->empty()) hidden = recoverCaseRename(op.src, *op.dst);
         const bool srcThere = there(op.src);
         const bool dstThere = there(op.dst);
         switch (op.kind) {
@@ -110,7 +138,15 @@ void Store::reconcile(const std::string& runID) {
             u.state = srcThere ? OpState::done : OpState::skipped;
             break;
         case OpKind::move:
-            u.state = dstThere && !srcThere ? OpState::done : OpState::skipped;
+            switch (hidden.at) {
+            case CaseRecovery::At::from: u.state = OpState::skipped; break;
+            case CaseRecovery::At::to: u.state = OpState::done; break; // its old name was taken meanwhile
+            case CaseRecovery::At::stillHidden:
+                u.state = OpState::unknown;
+                u.error = hidden.error;
+                break;
+            case CaseRecovery::At::nothingHidden: u.state = dstThere && !srcThere ? OpState::done : OpState::skipped; break;
+            }
             break;
         case OpKind::copy:
         case OpKind::zip:
@@ -248,6 +284,12 @@ void Store::reconcileUndo(const std::string& runID) {
         if (op.state != OpState::undoing) continue;
         OpUpdate u;
         u.id = op.id;
+        // An undo puts an item back from where it is now to its source (`Undoer::putBack`).
+        CaseRecovery hidden;
+        if (op.kind == OpKind::move && op.dst && !op.dst->empty())
+            hidden = recoverCaseRename(currentLocation(*op.dst, op.id), op.src);
+        else if ((op.kind == OpKind::trash || op.kind == OpKind::trashEmpty) && op.dst && !op.dst->empty())
+            hidden = recoverCaseRename(*op.dst, op.src);
         switch (op.kind) {
         case OpKind::mkdir:
             u.state = there(op.src) ? OpState::done : OpState::undone;
@@ -271,7 +313,13 @@ void Store::reconcileUndo(const std::string& runID) {
             else u.state = OpState::unknown;
             break;
         }
-        if (u.state == OpState::unknown) u.error = kUndoNeitherPlace;
+        switch (hidden.at) {
+        case CaseRecovery::At::nothingHidden: break;
+        case CaseRecovery::At::from: u.state = OpState::done; break; // where the undo found it: undo again
+        case CaseRecovery::At::to: u.state = OpState::undone; break;
+        case CaseRecovery::At::stillHidden: u.state = OpState::unknown; break;
+        }
+        if (u.state == OpState::unknown) u.error = hidden.at == CaseRecovery::At::stillHidden ? hidden.error : kUndoNeitherPlace;
         decisions.push_back(std::move(u));
     }
     try {

@@ -1,5 +1,6 @@
 #include "Undoer.h"
 
+#include "CaseRename.h"
 #include "Executor.h"
 #include "FileDates.h"
 #include "FileOps.h"
@@ -139,17 +140,7 @@ void Undoer::place(const std::string& from, const std::string& at) {
 std::string Undoer::putBack(const std::string& from, const std::string& to, bool renameOnClash) {
     const bool taken = exists(to);
     if (taken && Executor::isSameFile(from, to)) {
-        const std::string temp = Executor::renamePath(path::deletingLastComponent(from));
-        FileOps::rename(from, temp);
-        try {
-            FileOps::rename(temp, to);
-        } catch (...) {
-            try {
-                FileOps::rename(temp, from);
-            } catch (...) {
-            }
-            throw;
-        }
+        CaseRename::rename(from, to);
         return to;
     }
     std::string target = to;
