@@ -14,6 +14,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fts.h>
@@ -21,6 +22,7 @@
 #include <numeric>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 
 namespace sorv::Scanner {
 
@@ -189,6 +191,29 @@ void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled,
     }
 }
 
+// The skip reasons of the readable, text-safe items, worked out on all cores: looking for
+// a download's sibling files costs three lookups on disk per item.
+std::vector<std::optional<Safety::SkipReason>> skipReasons(const std::vector<std::optional<FileItem>>& facts,
+                                                           const SorvOptions& options) {
+    constexpr std::size_t kChunk = 256;
+    std::vector<std::optional<Safety::SkipReason>> out(facts.size());
+    const std::size_t chunks = (facts.size() + kChunk - 1) / kChunk;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t c; (c = next.fetch_add(1)) < chunks;) {
+            const std::size_t end = std::min(facts.size(), (c + 1) * kChunk);
+            for (std::size_t i = c * kChunk; i < end; ++i) // each slot is written by one thread only
+                if (facts[i] && facts[i]->hasTextSafeNames()) out[i] = Safety::skipReason(*facts[i], options);
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(chunks, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    return out;
+}
+
 } // namespace
 
 ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::function<bool()>& isCancelled) {
@@ -225,6 +250,7 @@ ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::fun
     result.skipped = std::move(listing.skipped);
     result.quietSkipped = listing.quiet;
     auto facts = FileItem::readAll(listing.candidates);
+    const auto skips = skipReasons(facts, profile.options);
     for (size_t i = 0; i < facts.size(); ++i) {
         auto& item = facts[i];
         if (!item) {
@@ -235,7 +261,7 @@ ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::fun
             result.skipped.push_back({listing.candidates[i], kBadNameReason});
             continue;
         }
-        if (auto skip = Safety::skipReason(*item, profile.options)) {
+        if (const auto& skip = skips[i]) {
             if (skip->quiet)
                 ++result.quietSkipped;
             else
