@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -104,6 +105,25 @@ TEST_F(ExecutorTest, EachKindDoesItsOneThing) {
     // Nothing to do when a move, copy or archive has no target.
     EXPECT_EQ(executor.perform(opOf(OpKind::move, dir / "copy.txt")), Executor::Performed{});
     EXPECT_FALSE(anyTemporaryIn(dir.path()));
+}
+
+TEST_F(ExecutorTest, TagsAreReadAsTheScanReadThem) {
+    // Other programs write the attribute in their own ways; adding a tag must keep each
+    // of the user's tags exactly as the preview showed it.
+    const std::string raws[] = {"Red,Blue", " Red , Blue ", "Red,,Blue,", std::string("Red,Blue\0", 9), "\t", "Rot,Blå"};
+    for (const auto& raw : raws) {
+        SCOPED_TRACE(raw);
+        const std::string p = dir / "item.txt";
+        writeFile(p, "x");
+        ASSERT_EQ(lsetxattr(p.c_str(), "user.xdg.tags", raw.data(), raw.size(), 0), 0);
+        const auto scanned = FileItem::read(p, false);
+        ASSERT_TRUE(scanned);
+        EXPECT_EQ(Executor::readTags(p), scanned->tags);
+        executor.perform(opOf(OpKind::tag, p, R"(["Green"])"));
+        auto expected = scanned->tags;
+        expected.push_back("Green");
+        EXPECT_EQ(FileItem::read(p, false)->tags, expected);
+    }
 }
 
 TEST_F(ExecutorTest, OccupiedTargetsFailBeforeAnythingChanges) {

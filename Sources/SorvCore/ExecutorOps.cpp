@@ -12,6 +12,7 @@
 #include "Uuid.h"
 #include "platform/FileCopy.h"
 #include "platform/Trash.h"
+#include "platform/Xattr.h"
 #include "platform/Zip.h"
 
 #include <algorithm>
@@ -52,21 +53,22 @@ FileError occupied(const std::string& dst) {
 
 } // namespace
 
-// Tags live in one attribute as a comma-separated list.
+// Tags live in one attribute as a comma-separated list. They are read as the scan reads
+// them (a writer's closing NUL dropped too), so the list written back after adding a tag
+// holds exactly the tags the user saw.
 std::vector<std::string> Executor::readTags(const std::string& p) {
     std::vector<std::string> tags;
-    std::string raw(64 * 1024, '\0');
-    const ssize_t n = ::lgetxattr(p.c_str(), kTagsAttribute, raw.data(), raw.size());
-    if (n <= 0) return tags;
-    raw.resize(static_cast<size_t>(n));
+    const auto raw = Xattr::get(p, kTagsAttribute, 1);
+    if (!raw) return tags;
     size_t start = 0;
-    while (start <= raw.size()) {
-        size_t end = raw.find(',', start);
-        if (end == std::string::npos) end = raw.size();
-        std::string piece = raw.substr(start, end - start);
-        const auto first = piece.find_first_not_of(" \t");
-        const auto last = piece.find_last_not_of(" \t");
-        if (first != std::string::npos) tags.push_back(piece.substr(first, last - first + 1));
+    while (start <= raw->size()) {
+        size_t end = raw->find(',', start);
+        if (end == std::string::npos) end = raw->size();
+        std::string_view piece(raw->data() + start, end - start);
+        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\0'))
+            piece.remove_suffix(1);
+        if (!piece.empty()) tags.emplace_back(piece);
         start = end + 1;
     }
     return tags;
