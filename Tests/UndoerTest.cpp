@@ -256,3 +256,92 @@ TEST_F(UndoerTest, UnrecordedTrashedItemThatLeftTheTrashIsAProblem) {
     EXPECT_TRUE(outcome.problems[0].message.starts_with("It isn’t in the Trash any more")) << outcome.problems[0].message;
     EXPECT_FALSE(exists(binned));
 }
+
+// Undoing a copy or an archive sends the item at its target to the Trash. Only the item
+// the tidy made may go: not a user's file that was at the target before a killed run
+// reached the copy, and not one the user put there after removing the copy.
+TEST_F(UndoerTest, UndoOfACopyTrashesOnlyTheCopyItMade) {
+    const std::string src = dir / "src/invoice.pdf";
+    const std::string dst = dir / "Backup/invoice.pdf";
+    const std::string archive = dir / "Backup/invoice.zip";
+    auto tidyCopy = [&] {
+        Plan p;
+        p.profileName = "Test";
+        p.source = dir / "src";
+        p.root = dir / "src";
+        PlanItem pi;
+        pi.item = FileItem::read(src).value();
+        pi.ruleName = "Rule";
+        pi.copyTo = dst;
+        pi.compressTo = archive;
+        p.items.push_back(pi);
+        const auto outcome = executor.run(p, RunTrigger::manual);
+        EXPECT_TRUE(outcome.errors.empty());
+        return outcome.run.id;
+    };
+    struct Case {
+        const char* what;
+        bool replaced; // the user put their own file where the copy and the archive were
+    };
+    for (const Case c : {Case{"the copy and archive as made", false}, Case{"both replaced by the user's files", true}}) {
+        SCOPED_TRACE(c.what);
+        removeTree(dir / "src");
+        removeTree(dir / "Backup");
+        writeFile(src, "the invoice");
+        makeDirs(dir / "Backup");
+        const std::string run = tidyCopy();
+        ASSERT_EQ(readFile(dst), "the invoice");
+        if (c.replaced) { // new files put in their place (renamed over them, so new inodes)
+            writeFile(dir / "mine", "user's file"); // the same size as the copy
+            ASSERT_EQ(std::rename((dir / "mine").c_str(), dst.c_str()), 0);
+            writeFile(dir / "mine", "the user's zip");
+            ASSERT_EQ(std::rename((dir / "mine").c_str(), archive.c_str()), 0);
+        }
+        const auto outcome = undoer.undo(run, std::nullopt, false);
+        EXPECT_EQ(readFile(src), "the invoice");
+        EXPECT_EQ(exists(dst), c.replaced);
+        EXPECT_EQ(exists(archive), c.replaced);
+        EXPECT_EQ(outcome.problems.size(), c.replaced ? 2u : 0u);
+        if (c.replaced) {
+            EXPECT_EQ(readFile(dst), "user's file");
+            EXPECT_EQ(readFile(archive), "the user's zip");
+        }
+    }
+}
+
+// A run killed before its results were written leaves copies without a recorded
+// identity: recovery counts one as made only when it matches, and the undo keeps anything
+// else at the target.
+TEST_F(UndoerTest, CopyOfAKilledRunIsJudgedByWhatIsAtItsTarget) {
+    struct Case {
+        const char* what;
+        OpState state;
+        bool tidyCopied; // the copy was made (and is then replaced by the user's own file)
+    };
+    const Case cases[] = {
+        {"copy never reached, the user's file already at the target", OpState::planned, false},
+        {"copy made, then replaced by the user's own file", OpState::done, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string src = dir / "src/invoice.pdf";
+        const std::string dst = dir / "Backup/invoice.pdf";
+        removeTree(dir / "src");
+        removeTree(dir / "Backup");
+        writeFile(src, "copy of the invoice");
+        if (c.tidyCopied) writeFile(dst, "copy of the invoice");
+        const std::string run = journal({{opOf(1, OpKind::copy, src, dst), c.state}});
+        removeTree(dst);
+        writeFile(dst, "the user's own, different file");
+        EXPECT_EQ(store.reconcileInterrupted(), 1);
+        if (c.state == OpState::planned) {
+            const auto op = store.ops(run).at(0);
+            EXPECT_EQ(op.state, OpState::skipped);
+            EXPECT_EQ(op.error, "Something Sorvane File didn’t make is where the copy was to go, so it was left there.");
+        }
+
+        (void)undoer.undo(run, std::nullopt, false);
+        EXPECT_EQ(readFile(dst), "the user's own, different file");
+        EXPECT_EQ(readFile(src), "copy of the invoice");
+    }
+}

@@ -214,7 +214,9 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger, const std::functi
                 const Performed result = perform(op);
                 update.dst = result.dst;
                 update.extra = result.extra;
-                if (op.kind == OpKind::move) {
+                // Where the item (or the new copy or archive) is, so that an undo can tell
+                // it from anything that takes its name later.
+                if (op.kind == OpKind::move || op.kind == OpKind::copy || op.kind == OpKind::zip) {
                     const auto where = result.dst ? result.dst : op.dst;
                     if (where)
                         if (auto ident = identity(*where)) {

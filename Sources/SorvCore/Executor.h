@@ -134,6 +134,11 @@ public:
     /// original down to every file (`sameTree`). Anything else at a target stays. An item
     /// left under the hidden name of a change of letter case gets a proper name back.
     static void removeLeftovers(const RunRecord& run, const std::vector<OpRecord>& ops);
+    /// The item at `path` (not following a final link) was made, or last changed, between
+    /// `from` and `until`, going by its change time with a margin of two seconds either
+    /// side for file times taken from a coarser clock. An item the user already had
+    /// before a run began fails this for the run's start.
+    static bool changedBetween(const std::string& path, DateTime from, DateTime until);
     /// The two items hold the same thing all the way down: the same type; links with the
     /// same target text; folders with the same names inside, each compared so; files of
     /// the same size and SHA-256, whatever their size. Reads everything: meant for

@@ -138,9 +138,7 @@ void Executor::removePartials(const std::string& finalPath) {
 
 void Executor::removeLeftovers(const RunRecord& run, const std::vector<OpRecord>& ops) {
     // When the run could have been making things: from its start until it was settled.
-    // The margins allow for file times taken from a coarser clock than the journal's.
-    const DateTime from = run.started.adding(-2);
-    const DateTime until = run.finished.value_or(DateTime::now()).adding(2);
+    const DateTime until = run.finished.value_or(DateTime::now());
     for (const auto& op : ops) {
         if (!op.dst || op.dst->empty()) continue;
         if (op.kind != OpKind::move && op.kind != OpKind::copy && op.kind != OpKind::zip) continue;
@@ -162,10 +160,16 @@ void Executor::removeLeftovers(const RunRecord& run, const std::vector<OpRecord>
         if ((s.st_mode & S_IFMT) != (d.st_mode & S_IFMT) || s.st_mtim.tv_sec != d.st_mtim.tv_sec ||
             s.st_mtim.tv_nsec != d.st_mtim.tv_nsec)
             continue;
-        const DateTime changed = DateTime::fromTimespec(d.st_ctim);
-        if (changed < from || changed > until) continue;
+        if (!changedBetween(*op.dst, run.started, until)) continue;
         if (sameTree(op.src, *op.dst)) removeQuietly(*op.dst);
     }
+}
+
+bool Executor::changedBetween(const std::string& p, DateTime from, DateTime until) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return false;
+    const DateTime changed = DateTime::fromTimespec(st.st_ctim);
+    return changed >= from.adding(-2) && changed <= until.adding(2);
 }
 
 bool Executor::sameTree(const std::string& a, const std::string& b) {

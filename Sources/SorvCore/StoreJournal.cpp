@@ -3,6 +3,7 @@
 #include "Store.h"
 
 #include "CaseRename.h"
+#include "Executor.h"
 #include "PathText.h"
 #include "Paths.h"
 #include "Plan.h"
@@ -23,6 +24,8 @@ constexpr const char* kTrashReplacedUnknown =
     "in the Trash.";
 constexpr const char* kTrashUnknown =
     "Moved to the Trash, but its place in the Trash wasn’t recorded. Look for it in the Trash.";
+constexpr const char* kNotOurCopy =
+    "Something Sorvane File didn’t make is where the copy was to go, so it was left there.";
 constexpr const char* kUndoNeitherPlace =
     "Undo stopped part-way, and this item is in neither place. Look for it in your file manager.";
 
@@ -126,6 +129,7 @@ void Store::reconcile(const std::string& runID) {
         return;
     }
     std::vector<OpUpdate> decisions;
+    std::optional<std::optional<RunRecord>> record; // read when a copy needs it
     for (const auto& op : open) {
         OpUpdate u;
         u.id = op.id;
@@ -150,7 +154,22 @@ void Store::reconcile(const std::string& runID) {
             break;
         case OpKind::copy:
         case OpKind::zip:
-            u.state = dstThere ? OpState::done : OpState::skipped;
+            // An undo sends a finished copy to the Trash, so only the item this run made
+            // may count: one that came into being while the run was alive and, for a copy
+            // whose original is still there, holds the same content. Anything else at the
+            // target (the user's own file, there before the copy was reached) is left.
+            if (!dstThere) {
+                u.state = OpState::skipped;
+                break;
+            }
+            if (!record) record = run(runID);
+            if (*record && Executor::changedBetween(*op.dst, (*record)->started, DateTime::now()) &&
+                (op.kind == OpKind::zip || !srcThere || Executor::sameContent(op.src, *op.dst))) {
+                u.state = OpState::done;
+            } else {
+                u.state = OpState::skipped;
+                u.error = kNotOurCopy;
+            }
             break;
         case OpKind::trash:
             if (op.extra == "replaced") {

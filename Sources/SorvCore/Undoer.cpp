@@ -38,6 +38,10 @@ const char* const kTrashEmptied =
     "It isn’t in the Trash any more (the Trash may have been emptied). Look for it in the Trash or a backup.";
 const char* const kOriginalTaken = "An item with this name is already in the original folder.";
 const char* const kCopyBackMismatch = "The copy back didn’t match, so the item was left where it is.";
+const char* const kCopyReplaced =
+    "The copy isn’t the one Sorvane File made any more (it was replaced or changed), so it was left there.";
+const char* const kArchiveReplaced =
+    "The archive isn’t the one Sorvane File made any more (it was replaced or changed), so it was left there.";
 const char* const kCouldntRecord =
     "Sorvane File couldn’t save the undo record, so nothing was put back. Try again in a moment.";
 
@@ -164,6 +168,19 @@ std::string Undoer::putBack(const std::string& from, const std::string& to, bool
     throw UndoFailure(kOriginalTaken);
 }
 
+bool Undoer::isMadeCopy(const OpRecord& op) const {
+    const std::string& at = *op.dst;
+    if (op.fileID) {
+        const auto now = Executor::identity(at);
+        return now && now->id == *op.fileID && !(op.fileSize && now->size && *op.fileSize != *now->size);
+    }
+    // No identity recorded (the run died before writing it): the copy must date from the
+    // run and, while its original is there, still match it.
+    const auto run = m_store.run(op.runID);
+    if (!run || !Executor::changedBetween(at, run->started, run->finished.value_or(DateTime::now()))) return false;
+    return op.kind == OpKind::zip || !exists(op.src) || Executor::sameContent(op.src, at);
+}
+
 void Undoer::removeCreatedFolder(const std::string& folder) {
     // Only the junk names are removed, then the folder itself with rmdir, which refuses
     // a folder that is not empty: anything that arrived in the meantime stays, folder and all.
@@ -236,6 +253,7 @@ void Undoer::reverse(const OpRecord& op, bool renameOnClash) {
     case OpKind::copy:
     case OpKind::zip:
         if (!op.dst || !exists(*op.dst)) return;
+        if (!isMadeCopy(op)) throw UndoFailure(op.kind == OpKind::zip ? kArchiveReplaced : kCopyReplaced);
         (void)Trash::trashItem(*op.dst);
         return;
     }

@@ -83,6 +83,8 @@ public:
 private:
     void takeOutOfTrash(const OpRecord& op, bool renameOnClash);
     void removeCreatedFolder(const std::string& folder);
+    /// The item at a copy's or archive's `dst` is the one the run made.
+    bool isMadeCopy(const OpRecord& op) const;
 
     Store& m_store;
 };
