@@ -35,6 +35,23 @@ std::string asciiCase(std::string_view s, bool upper) {
     return out;
 }
 
+// Names are mostly ASCII, where folding and lower case both come down to lowering the
+// letters A-Z; the Unicode tables are needed only beyond.
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+std::string folded(std::string_view s) { return isAscii(s) ? asciiCase(s, false) : TextKey::fold(s); }
+std::string lowered(std::string_view s) { return isAscii(s) ? asciiCase(s, false) : TextKey::lower(s); }
+
+// The value of a single-extension condition: lower case, without blanks and the dots around it.
+std::string singleExtension(std::string_view value) {
+    std::string v = lowered(trimSpacesAndTabs(value));
+    const size_t first = v.find_first_not_of('.');
+    return first == std::string::npos ? std::string() : v.substr(first, v.find_last_not_of('.') - first + 1);
+}
+
 bool hasSeparator(std::string_view value) { return value.find_first_of(",;") != std::string_view::npos; }
 
 bool contains(const std::vector<std::string>& l, std::string_view s) {
@@ -115,15 +132,6 @@ std::optional<DateTime> chosenDate(ConditionField field, const FileItem& item, D
     }
 }
 
-bool dateRule(const Condition& c, const FileItem& item, DateTime now) {
-    const auto date = chosenDate(c.field, item, now);
-    if (!date) return false;
-    const auto limit = threshold(c.value, c.unit.empty() ? std::string_view("days") : std::string_view(c.unit), now);
-    if (!limit) return false;
-    if (c.op == ConditionOp::withinLast) return *date >= *limit;
-    return *date < *limit;
-}
-
 std::string_view itemType(const FileItem& item) {
     if (item.isSymlink) return "alias";
     if (item.isPackage) return "package";
@@ -193,15 +201,18 @@ std::optional<double> bytes(std::string_view value, std::string_view unit) {
     return number;
 }
 
-bool text(const Condition& c, std::string_view subject, std::optional<std::string_view> alternative) {
-    const std::string s = TextKey::fold(subject);
+namespace {
+
+// The text operators with the condition's value already folded.
+bool textFolded(ConditionOp op, const std::string& v, std::string_view subject,
+                std::optional<std::string_view> alternative) {
+    const std::string s = folded(subject);
     const std::optional<std::string> a =
-        alternative ? std::optional<std::string>(TextKey::fold(*alternative)) : std::nullopt;
-    const std::string v = TextKey::fold(c.value);
+        alternative ? std::optional<std::string>(folded(*alternative)) : std::nullopt;
     auto endsWith = [&](const std::string& x) {
         return x.size() >= v.size() && x.compare(x.size() - v.size(), v.size(), v) == 0;
     };
-    switch (c.op) {
+    switch (op) {
     case ConditionOp::is: return s == v || (a && *a == v);
     case ConditionOp::isNot: return s != v && (!a || *a != v);
     case ConditionOp::contains: return !v.empty() && s.find(v) != std::string::npos;
@@ -213,56 +224,98 @@ bool text(const Condition& c, std::string_view subject, std::optional<std::strin
     }
 }
 
-bool matches(const Condition& c, const FileItem& item, DateTime now) {
+} // namespace
+
+bool text(const Condition& c, std::string_view subject, std::optional<std::string_view> alternative) {
+    return textFolded(c.op, folded(c.value), subject, alternative);
+}
+
+Prepared::Prepared(const Rule& rule, DateTime now) : m_rule(&rule), m_now(now) {
+    m_conditions.reserve(rule.conditions.size());
+    auto add = [&](const Condition& c) {
+        Ready r;
+        r.condition = &c;
+        r.listed = hasSeparator(c.value);
+        switch (c.field) {
+        case ConditionField::name:
+        case ConditionField::source: r.folded = folded(c.value); break;
+        case ConditionField::fileExtension:
+            if (r.listed)
+                r.words = list(c.value);
+            else
+                r.single = singleExtension(c.value);
+            break;
+        case ConditionField::kind:
+            if (r.listed) r.words = list(c.value);
+            r.single = lowered(c.value);
+            break;
+        case ConditionField::tag: {
+            const std::string_view v = trimSpacesAndTabs(c.value);
+            if (!v.empty()) r.folded = folded(v);
+            break;
+        }
+        case ConditionField::itemType: r.words = list(c.value); break;
+        case ConditionField::size: r.bytes = bytes(c.value, c.unit); break;
+        case ConditionField::dateAdded:
+        case ConditionField::dateCreated:
+        case ConditionField::dateModified:
+        case ConditionField::dateOpened:
+            r.limit = threshold(c.value, c.unit.empty() ? std::string_view("days") : std::string_view(c.unit), now);
+            break;
+        case ConditionField::unzippedCopy: break;
+        }
+        m_conditions.push_back(std::move(r));
+    };
+    for (const auto& c : rule.conditions)
+        if (c.field != ConditionField::unzippedCopy) add(c);
+    for (const auto& c : rule.conditions)
+        if (c.field == ConditionField::unzippedCopy) add(c);
+}
+
+bool Prepared::holds(const Ready& r, const FileItem& item) const {
+    const Condition& c = *r.condition;
     const bool invert = c.op == ConditionOp::isNot;
     switch (c.field) {
-    case ConditionField::name: return text(c, item.name, std::string_view(item.baseName()));
-    case ConditionField::source: return text(c, joined(item.whereFrom), std::nullopt);
+    case ConditionField::name: return textFolded(c.op, r.folded, item.name, std::string_view(item.baseName()));
+    case ConditionField::source: return textFolded(c.op, r.folded, joined(item.whereFrom), std::nullopt);
     case ConditionField::fileExtension: {
-        bool hit;
-        if (hasSeparator(c.value)) {
-            hit = contains(list(c.value), item.ext);
-        } else {
-            std::string v = TextKey::lower(trimSpacesAndTabs(c.value));
-            const size_t first = v.find_first_not_of('.');
-            v = first == std::string::npos ? std::string() : v.substr(first, v.find_last_not_of('.') - first + 1);
-            hit = v == item.ext;
-        }
+        const bool hit = r.listed ? contains(r.words, item.ext) : r.single == item.ext;
         return hit != invert;
     }
     case ConditionField::kind: {
-        const std::string kind = TextKey::lower(raw(item.kind));
-        const bool hit = (hasSeparator(c.value) && contains(list(c.value), kind)) || TextKey::lower(c.value) == kind;
+        const std::string kind = lowered(raw(item.kind));
+        const bool hit = (r.listed && contains(r.words, kind)) || r.single == kind;
         return hit != invert;
     }
     case ConditionField::tag: {
-        const std::string_view v = trimSpacesAndTabs(c.value);
         bool hit = false;
-        if (v.empty()) {
+        if (trimSpacesAndTabs(c.value).empty()) {
             hit = !item.tags.empty();
         } else {
-            const std::string fv = TextKey::fold(v);
-            for (const auto& t : item.tags) hit = hit || TextKey::fold(t) == fv;
+            for (const auto& t : item.tags) hit = hit || folded(t) == r.folded;
         }
         return hit != invert;
     }
     case ConditionField::itemType: {
-        const auto words = list(c.value);
         const std::string_view word = itemType(item);
-        const bool hit = contains(words, word) || (word == "package" && contains(words, "file"));
+        const bool hit = contains(r.words, word) || (word == "package" && contains(r.words, "file"));
         return hit != invert;
     }
     case ConditionField::size: {
-        const auto limit = bytes(c.value, c.unit);
-        if (!limit) return false;
+        if (!r.bytes) return false;
         const double size = static_cast<double>(
             item.isDirectory && item.size == 0 ? FileItem::folderSize(item.url) : item.size);
-        return c.op == ConditionOp::lessThan ? size < *limit : size > *limit;
+        return c.op == ConditionOp::lessThan ? size < *r.bytes : size > *r.bytes;
     }
     case ConditionField::dateAdded:
     case ConditionField::dateCreated:
     case ConditionField::dateModified:
-    case ConditionField::dateOpened: return dateRule(c, item, now);
+    case ConditionField::dateOpened: {
+        const auto date = chosenDate(c.field, item, m_now);
+        if (!date || !r.limit) return false;
+        if (c.op == ConditionOp::withinLast) return *date >= *r.limit;
+        return *date < *r.limit;
+    }
     case ConditionField::unzippedCopy: {
         const bool copy = !item.isDirectory && ArchiveCheck::hasUnpackedCopy(item.url);
         return c.op == ConditionOp::doesNotExist ? !copy : copy;
@@ -271,17 +324,11 @@ bool matches(const Condition& c, const FileItem& item, DateTime now) {
     return false;
 }
 
-bool matches(const Rule& rule, const FileItem& item, DateTime now) {
-    if (rule.conditions.empty()) return true;
-    std::vector<const Condition*> ordered;
-    ordered.reserve(rule.conditions.size());
-    for (const auto& c : rule.conditions)
-        if (c.field != ConditionField::unzippedCopy) ordered.push_back(&c);
-    for (const auto& c : rule.conditions)
-        if (c.field == ConditionField::unzippedCopy) ordered.push_back(&c);
-    for (const Condition* c : ordered) {
-        const bool hit = matches(*c, item, now);
-        switch (rule.match) {
+bool Prepared::matches(const FileItem& item) const {
+    if (m_rule->conditions.empty()) return true;
+    for (const Ready& r : m_conditions) {
+        const bool hit = holds(r, item);
+        switch (m_rule->match) {
         case MatchMode::all:
             if (!hit) return false;
             break;
@@ -293,7 +340,16 @@ bool matches(const Rule& rule, const FileItem& item, DateTime now) {
             break;
         }
     }
-    return rule.match != MatchMode::any;
+    return m_rule->match != MatchMode::any;
 }
+
+bool matches(const Condition& condition, const FileItem& item, DateTime now) {
+    Rule one;
+    one.match = MatchMode::all;
+    one.conditions = {condition};
+    return Prepared(one, now).matches(item);
+}
+
+bool matches(const Rule& rule, const FileItem& item, DateTime now) { return Prepared(rule, now).matches(item); }
 
 } // namespace sorv::Matcher

@@ -24,6 +24,32 @@ namespace sorv::Matcher {
 /// without conditions takes every item. The enabled flag is the caller's business.
 [[nodiscard]] bool matches(const Rule& rule, const FileItem& item, DateTime now);
 
+/// A rule made ready to be asked about many items at one moment: its values are split,
+/// folded and read, and its date limits worked out, once rather than for every item. It
+/// answers exactly as `matches(rule, item, now)`. It refers to `rule`, which must outlive
+/// it. Any thread may ask.
+class Prepared {
+public:
+    Prepared(const Rule& rule, DateTime now);
+    [[nodiscard]] bool matches(const FileItem& item) const;
+
+private:
+    struct Ready {
+        const Condition* condition = nullptr;
+        bool listed = false;            // the value holds "," or ";"
+        std::vector<std::string> words; // the value as a list
+        std::string single;             // the value as one extension or kind
+        std::string folded;             // the value folded, for text and tag conditions
+        std::optional<double> bytes;    // size conditions
+        std::optional<DateTime> limit;  // date conditions
+    };
+    bool holds(const Ready& ready, const FileItem& item) const;
+
+    const Rule* m_rule;
+    DateTime m_now;
+    std::vector<Ready> m_conditions; // unzipped-copy checks last
+};
+
 /// Whether one condition holds for `item`.
 [[nodiscard]] bool matches(const Condition& condition, const FileItem& item, DateTime now);
 

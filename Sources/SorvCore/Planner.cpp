@@ -102,8 +102,12 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
     plan.createdAt = DateTime::now();
 
     std::vector<const Rule*> enabled;
+    std::vector<Matcher::Prepared> matchers; // one per enabled rule, same order
     for (const auto& rule : profile.rules)
-        if (rule.enabled) enabled.push_back(&rule);
+        if (rule.enabled) {
+            enabled.push_back(&rule);
+            matchers.emplace_back(rule, now);
+        }
 
     const bool automatic = isAutomatic(trigger);
     const double settle = automatic ? static_cast<double>(profile.automation.settleSeconds) : 0.0;
@@ -163,14 +167,14 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
                 }
             }
         }
-        const auto found = std::find_if(enabled.begin(), enabled.end(),
-                                        [&](const Rule* rule) { return Matcher::matches(*rule, item, now); });
-        if (found == enabled.end()) {
+        const auto found = std::find_if(matchers.begin(), matchers.end(),
+                                        [&](const Matcher::Prepared& m) { return m.matches(item); });
+        if (found == matchers.end()) {
             ++plan.unmatched;
             skip(unmatchedReason(item.kind));
             continue;
         }
-        const Rule& rule = **found;
+        const Rule& rule = *enabled[static_cast<size_t>(found - matchers.begin())];
         if (!keepOut.empty()) {
             const std::string canonical = Paths::canonical(item.url);
             const auto blocking = std::find_if(keepOut.begin(), keepOut.end(), [&](const Lesson* lesson) {
