@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -37,9 +38,14 @@ TEST_F(HashingTest, FileSpanningSeveralPiecesHashesWhole) {
 TEST_F(HashingTest, NoDigestForWhatIsNotAReadableRegularFile) {
     makeDirs(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    writeFile(dir / "abc", "abc");
+    ASSERT_EQ(symlink("abc", (dir / "link").c_str()), 0);
     EXPECT_FALSE(Hashing::sha256(dir / "missing"));
     EXPECT_FALSE(Hashing::sha256(dir / "folder"));
     EXPECT_FALSE(Hashing::sha256(dir / "pipe")); // returns at once: never waits for a writer
+    EXPECT_FALSE(Hashing::sha256("/dev/null"));
+    // A link is not the file it points to: a copy check must never pass a link for a file.
+    EXPECT_FALSE(Hashing::sha256(dir / "link"));
 }
 
 TEST_F(HashingTest, ReadErrorGivesNoDigestRatherThanThatOfThePartRead) {

@@ -45,22 +45,31 @@ std::string digestOf(const void* data, size_t size) {
     return finish(ctx.get()).value_or(std::string{});
 }
 
-int openForReading(const std::string& path) {
-    // O_NONBLOCK: opening a pipe must never wait for a writer. O_NOATIME keeps a content
-    // check from making the item look recently opened; it is refused on others' files.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+int openForReading(const std::string& path, const struct stat& seen) {
+    // Only the regular file looked at is opened: never a link's target, and never a
+    // device or pipe, whose opening alone can block or act (a terminal, a tape).
+    // O_NONBLOCK and O_NOCTTY still guard an item swapped in between. O_NOATIME keeps a
+    // content check from making the item look recently opened; it is refused on others'
+    // files.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
     int fd = ::open(path.c_str(), flags | O_NOATIME);
     if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
 } // namespace
 
 std::optional<std::string> sha256(const std::string& path) {
-    Fd file{openForReading(path)};
+    struct stat seen{};
+    if (::lstat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return std::nullopt;
+    Fd file{openForReading(path, seen)};
     if (file.fd < 0) return std::nullopt;
-    struct stat st{};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     auto ctx = begin();
     if (!ctx) return std::nullopt;
     std::vector<unsigned char> piece(kPieceSize);

@@ -13,8 +13,8 @@
 namespace sorv::Hashing {
 
 /// Digest of the contents of the regular file at `path`, read in 1 MiB pieces.
-/// Absent when the file cannot be opened, is not a regular file (a pipe is never waited
-/// on), or when any read fails: a partial read never yields a digest, so two files that
+/// Absent when the file cannot be opened, is not a regular file (a link is not followed,
+/// and a pipe or device is never opened), or when any read fails: a partial read never yields a digest, so two files that
 /// both fail at the same place can never look the same.
 [[nodiscard]] std::optional<std::string> sha256(const std::string& path);
 
