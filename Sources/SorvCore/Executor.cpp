@@ -155,10 +155,17 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger, const std::functi
     bool cancelled = false;
     const std::vector<std::string> roots{plan.source, plan.root, checked};
 
+    // The guard's checker remembers the resolved form of each folder it has judged, which
+    // spares resolving the same folders for every item. It is made afresh with every batch
+    // of results (250 operations or about half a second), so a folder swapped for a link
+    // while the run goes on is judged by what it has become.
+    std::optional<Guard::Checker> checker;
+
     auto flush = [&](bool force) {
         if (pending.empty()) return;
         if (!force && pending.size() < kBatchSize && Clock::now() - lastFlush <= kBatchInterval) return;
         lastFlush = Clock::now();
+        checker.reset();
         try {
             m_store.update(pending);
             pending.clear();
@@ -183,8 +190,9 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger, const std::functi
             if (op.dst) paths.push_back(&*op.dst);
             break;
         }
+        if (!checker) checker.emplace(roots);
         for (const auto* p : paths)
-            if (auto why = Guard::refusal(*p, roots)) return why;
+            if (auto why = checker->refusal(*p)) return why;
         return std::nullopt;
     };
 
