@@ -157,3 +157,21 @@ TEST_F(FileCopyTest, SparseFileStaysSparse) {
     EXPECT_LT(lstatOf(dir / "copy").st_blocks, 1024) << "holes were written out";
     EXPECT_EQ(readFile(dir / "copy"), readFile(p));
 }
+
+// A source that ends before the size it reported (as one that shrinks while it is read
+// does) must fail the copy: padding the rest with zeros would give a copy that passes a
+// size-only check. A kernel status file is such a source: its size says 4096 bytes, it
+// holds a few.
+TEST_F(FileCopyTest, SourceEndingBeforeItsSizeFailsTheCopyInsteadOfBeingPadded) {
+    const std::string shortFile = "/sys/devices/system/cpu/online";
+    struct stat st{};
+    if (stat(shortFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) <= readFile(shortFile).size())
+        GTEST_SKIP() << "no file here reports more bytes than it holds";
+    try {
+        FileCopy::copy(shortFile, dir / "copy");
+        FAIL() << "a short source was copied, " << readFile(dir / "copy").size() << " bytes";
+    } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "“online” changed while it was being copied, so the copy wasn’t used.");
+    }
+}

@@ -37,6 +37,12 @@ private:
 
 [[noreturn]] void failRead(const std::string& p, int e = errno) { throw fileErrorFromErrno(e, p, FileAccess::read); }
 [[noreturn]] void failWrite(const std::string& p, int e = errno) { throw fileErrorFromErrno(e, p, FileAccess::write); }
+// The source ended before its size, or its size or modification time moved while it was
+// read: what was written is not a copy of any one state of it, so it must not be used.
+[[noreturn]] void failChanged(const std::string& p) {
+    throw FileError(FileError::fileWriteUnknown, p, p, std::nullopt,
+                    "“" + path::lastComponent(p) + "” changed while it was being copied, so the copy wasn’t used.");
+}
 
 bool isSpecial(mode_t m) { return !S_ISREG(m) && !S_ISDIR(m) && !S_ISLNK(m); }
 
@@ -84,7 +90,7 @@ void copyRange(int in, int out, off_t start, off_t length, const std::string& fr
                 done += n;
                 continue;
             }
-            if (n == 0) return; // the source became shorter; verification will tell
+            if (n == 0) failChanged(from); // ended before its size: never pad it with zeros
             if (errno == EINTR) continue;
             if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
                 errno == EPERM) {
@@ -100,7 +106,7 @@ void copyRange(int in, int out, off_t start, off_t length, const std::string& fr
             if (errno == EINTR) continue;
             failRead(from);
         }
-        if (r == 0) return;
+        if (r == 0) failChanged(from);
         for (ssize_t w = 0; w < r;) {
             const ssize_t n = ::pwrite(out, buf.data() + w, static_cast<size_t>(r - w), start + done + w);
             if (n < 0) {
@@ -154,6 +160,13 @@ void copyFile(const std::string& from, const std::string& to) {
     Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) failWrite(to);
     copyData(in.get(), out.get(), st.st_size, from, to);
+    // A file that shrank or was rewritten while it was read (its end a hole, or a size
+    // above the limit up to which copies are compared by content) would otherwise pass.
+    struct stat after{};
+    if (::fstat(in.get(), &after) != 0) failRead(from);
+    if (after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
+        failChanged(from);
     copyUserAttributes(in.get(), out.get(), from, to);
     keepOwnerModeAndTimes(out.get(), st, to);
     if (::fsync(out.get()) != 0) failWrite(to);
