@@ -21,7 +21,8 @@
 // fsync counts: the program defines fsync and fdatasync itself, counts each call and
 // passes it on to the C library's, so every call the store's SQLite and the engine make
 // through the C library is counted (not syncs made by raw system calls, and not the
-// kernel's own write-back). The counts are per single tidy or undo.
+// kernel's own write-back). The counts are per single tidy or undo; running the program
+// under `strace -f -c -e trace=fsync,fdatasync` gives the same totals.
 
 #include "Executor.h"
 #include "FileItem.h"
