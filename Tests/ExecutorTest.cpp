@@ -327,3 +327,25 @@ TEST(ExecutorFriendlyTest, SentencesForErrors) {
     };
     for (const auto& c : cases) EXPECT_EQ(Executor::friendly(c.error), c.sentence);
 }
+
+// The run checks that a folder holds nothing but desktop junk before it removes it, and
+// an item can arrive in between: the folder then comes back out of the Trash with it.
+TEST_F(ExecutorTest, EmptyFolderRemovalPutsBackAFolderThatGainedAnItem) {
+    writeFile(dir / "Empty/.DS_Store");
+    writeFile(dir / "Gained/.DS_Store");
+    writeFile(dir / "Gained/arrived.pdf", "just downloaded");
+
+    const auto removed = executor.perform(opOf(OpKind::trashEmpty, dir / "Empty"));
+    EXPECT_EQ(removed.dst, Paths::canonical(inTrash("Empty")));
+    EXPECT_FALSE(exists(dir / "Empty"));
+
+    try {
+        (void)executor.perform(opOf(OpKind::trashEmpty, dir / "Gained"));
+        FAIL() << "a folder holding a new item was removed";
+    } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "Something arrived in the folder while it was being removed, so it was left in place.");
+    }
+    EXPECT_EQ(readFile(dir / "Gained/arrived.pdf"), "just downloaded");
+    EXPECT_FALSE(exists(inTrash("Gained")));
+    EXPECT_FALSE(exists(dir / "data/Trash/info/Gained.trashinfo"));
+}

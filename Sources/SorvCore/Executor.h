@@ -155,6 +155,7 @@ private:
     Performed tag(const std::string& src, const std::optional<std::string>& dst);
     Performed zip(const std::string& src, const std::string& dst);
     Performed trash(const std::string& src);
+    Performed trashEmptyFolder(const std::string& src);
 
     Store& m_store;
     std::unordered_map<std::string, std::string> m_volumeCache;

@@ -327,8 +327,8 @@ Executor::Performed Executor::perform(const NewOp& op) {
     case OpKind::copy: return op.dst ? copyItem(op.src, *op.dst) : Performed{};
     case OpKind::zip: return op.dst ? zip(op.src, *op.dst) : Performed{};
     case OpKind::tag: return tag(op.src, op.dst);
-    case OpKind::trash:
-    case OpKind::trashEmpty: return trash(op.src);
+    case OpKind::trash: return trash(op.src);
+    case OpKind::trashEmpty: return trashEmptyFolder(op.src);
     }
     return {};
 }
@@ -449,6 +449,22 @@ Executor::Performed Executor::zip(const std::string& src, const std::string& dst
 Executor::Performed Executor::trash(const std::string& src) {
     const std::string trashed = Trash::trashItem(src);
     return {Paths::canonical(trashed), std::nullopt};
+}
+
+Executor::Performed Executor::trashEmptyFolder(const std::string& src) {
+    const std::string trashed = Trash::trashItem(src);
+    if (isEffectivelyEmpty(trashed)) return {Paths::canonical(trashed), std::nullopt};
+    // Something arrived between the emptiness check and the move into the Trash: the
+    // folder goes back, with what arrived, unless its place has been taken meanwhile; it
+    // then stays in the Trash with its place recorded, so an undo brings it back.
+    try {
+        FileOps::rename(trashed, src);
+    } catch (const std::exception&) {
+        return {Paths::canonical(trashed), std::nullopt};
+    }
+    Trash::forget(trashed);
+    throw FileError(FileError::fileWriteUnknown, src, src, std::nullopt,
+                    "Something arrived in the folder while it was being removed, so it was left in place.");
 }
 
 } // namespace sorv
