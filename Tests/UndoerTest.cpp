@@ -345,3 +345,41 @@ TEST_F(UndoerTest, CopyOfAKilledRunIsJudgedByWhatIsAtItsTarget) {
         EXPECT_EQ(readFile(src), "copy of the invoice");
     }
 }
+
+// An undo killed after copying an item back from another disk, before removing the copy
+// it came from, leaves it in both places. The next undo finishes the job instead of
+// reporting the old place as taken or making a "(restored)" duplicate; a different item
+// at the old place still stops it.
+TEST_F(UndoerTest, CopyBackAcrossDisksThatStoppedBeforeTheRemovalIsFinished) {
+    if (!onDifferentDevices(dir.path(), "/dev/shm")) GTEST_SKIP() << "/tmp and /dev/shm are one file system";
+    struct Case {
+        const char* what;
+        const char* atOldPlace;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"the copy back is in place", "photo", true},
+        {"a different item of the same size is in place", "PHOTO", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir usb("/dev/shm");
+        const std::string src = dir / "src/photo.jpg";
+        const std::string dst = usb / "photo.jpg";
+        removeTree(dir / "src");
+        const std::string run = journal({{opOf(1, OpKind::move, src, dst), OpState::done}});
+        store.finishRun(run, RunStatus::done);
+        writeFile(dst, "photo");
+        writeFile(src, c.atOldPlace);
+        setSameTime(dst);
+        setSameTime(src);
+
+        for (const bool renameOnClash : {false, true}) {
+            const auto outcome = undoer.undo(run, std::nullopt, renameOnClash);
+            EXPECT_EQ(outcome.problems.empty(), c.finished || renameOnClash);
+        }
+        EXPECT_EQ(readFile(src), c.atOldPlace);
+        EXPECT_EQ(exists(dst), false);
+        EXPECT_EQ(exists(dir / "src/photo (restored).jpg"), !c.finished);
+    }
+}

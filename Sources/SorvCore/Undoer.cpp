@@ -168,6 +168,30 @@ std::string Undoer::putBack(const std::string& from, const std::string& to, bool
     throw UndoFailure(kOriginalTaken);
 }
 
+bool Undoer::finishEarlierCopyBack(const OpRecord& op, const std::string& now) {
+    // An undo that died after copying an item back from another disk, and before removing
+    // the copy it came from, left the item in both places. When what is at the old place
+    // is that copy back (on another disk, made since the run finished, the same down to
+    // every file, with the same modification time) only the removal is left to do; it
+    // leaves the disk as a whole put-back would.
+    struct stat s{}, d{};
+    if (::lstat(op.src.c_str(), &s) != 0 || ::lstat(now.c_str(), &d) != 0) return false;
+    struct stat sf{}, df{};
+    if (::stat(path::deletingLastComponent(op.src).c_str(), &sf) != 0 ||
+        ::stat(path::deletingLastComponent(now).c_str(), &df) != 0 || sf.st_dev == df.st_dev)
+        return false;
+    if ((s.st_mode & S_IFMT) != (d.st_mode & S_IFMT) || s.st_mtim.tv_sec != d.st_mtim.tv_sec ||
+        s.st_mtim.tv_nsec != d.st_mtim.tv_nsec)
+        return false;
+    const auto run = m_store.run(op.runID);
+    if (!run || !run->finished || !Executor::changedBetween(op.src, *run->finished, DateTime::now())) return false;
+    if (!Executor::sameTree(op.src, now)) return false;
+    (void)FileCopy::removeItem(now);
+    Trash::forget(now);
+    restoreAdded(op, op.src);
+    return true;
+}
+
 bool Undoer::isMadeCopy(const OpRecord& op) const {
     const std::string& at = *op.dst;
     if (op.fileID) {
@@ -220,6 +244,7 @@ void Undoer::reverse(const OpRecord& op, bool renameOnClash) {
         if (!exists(now)) throw UndoFailure(kNotWhereLeft);
         if (Trash::isInTrash(now)) throw UndoFailure(kTrashedSince);
         if (isDifferentItem(op, now)) throw UndoFailure(kDifferentItem);
+        if (finishEarlierCopyBack(op, now)) return;
         const std::string where = putBack(now, op.src, renameOnClash);
         restoreAdded(op, where);
         return;

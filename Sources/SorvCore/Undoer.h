@@ -83,6 +83,9 @@ public:
 private:
     void takeOutOfTrash(const OpRecord& op, bool renameOnClash);
     void removeCreatedFolder(const std::string& folder);
+    /// Completes a put-back across disks that stopped before removing the item's other
+    /// copy at `now`; false when the item at the old place is not that copy back.
+    bool finishEarlierCopyBack(const OpRecord& op, const std::string& now);
     /// The item at a copy's or archive's `dst` is the one the run made.
     bool isMadeCopy(const OpRecord& op) const;
 
