@@ -422,6 +422,22 @@ TEST_F(LearnerTest, MovedOutSettlesItemsTheUserDidNotFileAway) {
     EXPECT_TRUE(counts().empty());
 }
 
+TEST_F(LearnerTest, AnItemThrownAwayOnAnotherDiskIsNotTakenForFiledAway) {
+    if (!onDifferentDevices(home, "/dev/shm")) GTEST_SKIP() << "no second file system here";
+    TempDir other("/dev/shm");
+    const std::string name = "thrown " + path::lastComponent(other.path()) + ".pdf";
+    const std::string dst = other / ("PDF/" + name);
+    writeFile(dst, "x");
+    const auto ids = journal({{home + "/Downloads/" + name, dst, "PDFs"}});
+    // That disk's own Trash, as a file manager would use it for an item there.
+    const std::string trashed = "/dev/shm/.Trash-" + std::to_string(getuid()) + "/files/" + name;
+    moveAway(dst, trashed);
+    learner.checkMovedOut(profile, DateTime::now());
+    std::remove(trashed.c_str());
+    EXPECT_EQ(*store.settingJson("learnSeenOps"), Json::array({ids[0]}));
+    EXPECT_TRUE(counts().empty());
+}
+
 TEST_F(LearnerTest, MovedOutSettlesItemsTheSystemMovedOnLater) {
     const std::string first = filed("PDF/a 1.pdf");
     const auto ids = journal({{home + "/Downloads/a 1.pdf", first, "PDFs"}});

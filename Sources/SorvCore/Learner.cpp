@@ -172,7 +172,7 @@ void Learner::checkMovedOut(const Profile& profile, DateTime now) {
     std::set<std::int64_t> settled(seenOps.begin(), seenOps.end());
     Counts counts = readCounts();
     auto lessons = readList<Lesson>(kLessonsKey);
-    const std::string trashFiles = path::appending(Trash::homeTrash(), "files");
+    const std::string homeTrashFiles = path::appending(Trash::homeTrash(), "files");
     const std::string setup = profile.id.text();
 
     for (const auto& op : filed) {
@@ -186,7 +186,11 @@ void Learner::checkMovedOut(const Profile& profile, DateTime now) {
             continue;
         }
         const std::string name = path::lastComponent(dst);
-        if (there(path::appending(trashFiles, name))) { // thrown away
+        // Thrown away: into the home Trash, or into the Trash of the disk it was filed on.
+        auto trashes = Trash::filesFoldersFor(dst);
+        trashes.push_back(homeTrashFiles);
+        if (std::any_of(trashes.begin(), trashes.end(),
+                        [&](const std::string& files) { return there(path::appending(files, name)); })) {
             settled.insert(op.id);
             continue;
         }

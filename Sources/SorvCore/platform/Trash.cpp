@@ -101,6 +101,24 @@ std::optional<Place> trashFor(const std::string& item, const struct stat& itemSt
     return Place{mine, top};
 }
 
+// The Trash folders an item at `item` can have gone to, each with the folder its info
+// files' relative paths start from (none for the home Trash). Nothing is created.
+std::vector<Place> placesFor(const std::string& item) {
+    const std::string folder = path::deletingLastComponent(item);
+    const auto dev = deviceOfNearest(folder);
+    if (!dev) return {};
+    const std::string home = homeTrash();
+    if (deviceOfNearest(home) == *dev) return {Place{home, {}}};
+    std::string nearest = folder;
+    struct stat st{};
+    while (::stat(nearest.c_str(), &st) != 0 && nearest != "/" && !nearest.empty())
+        nearest = path::deletingLastComponent(nearest);
+    const std::string top = topFolder(nearest, *dev);
+    const std::string uid = std::to_string(::getuid());
+    return {Place{path::appending(path::appending(top, ".Trash"), uid), top},
+            Place{path::appending(top, ".Trash-" + uid), top}};
+}
+
 std::string percentEncoded(std::string_view p) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -307,26 +325,8 @@ bool isInTrash(std::string_view rawPath) {
 
 std::optional<std::string> findTrashed(const std::string& originalPath, DateTime from, DateTime until) {
     const std::string item = path::standardize(originalPath);
-    const std::string folder = path::deletingLastComponent(item);
-    const auto dev = deviceOfNearest(folder);
-    if (!dev) return std::nullopt;
-
-    // The Trash folders an item from here can have gone to, each with the folder its
-    // info files' relative paths start from (none for the home Trash).
-    std::vector<Place> places;
-    const std::string home = homeTrash();
-    if (deviceOfNearest(home) == *dev) {
-        places.push_back({home, {}});
-    } else {
-        std::string nearest = folder;
-        struct stat st{};
-        while (::stat(nearest.c_str(), &st) != 0 && nearest != "/" && !nearest.empty())
-            nearest = path::deletingLastComponent(nearest);
-        const std::string top = topFolder(nearest, *dev);
-        const std::string uid = std::to_string(::getuid());
-        places.push_back({path::appending(path::appending(top, ".Trash"), uid), top});
-        places.push_back({path::appending(top, ".Trash-" + uid), top});
-    }
+    const std::vector<Place> places = placesFor(item);
+    if (places.empty()) return std::nullopt;
 
     // Info files record whole seconds, so the window is widened to whole seconds.
     const auto earliest = static_cast<std::time_t>(std::floor(from.unix())) - 1;
@@ -370,6 +370,12 @@ std::optional<std::string> findTrashed(const std::string& originalPath, DateTime
         }
     }
     return best;
+}
+
+std::vector<std::string> filesFoldersFor(const std::string& path) {
+    std::vector<std::string> out;
+    for (const auto& place : placesFor(path::standardize(path))) out.push_back(path::appending(place.dir, "files"));
+    return out;
 }
 
 void forget(const std::string& trashedPath) {

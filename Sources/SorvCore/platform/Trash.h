@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorv::Trash {
 
@@ -50,6 +51,10 @@ public:
 /// files naming the path whose item is still in `files/`. Gives the newest such item's
 /// path there (latest deletion date, then the newest info file), or nothing.
 [[nodiscard]] std::optional<std::string> findTrashed(const std::string& originalPath, DateTime from, DateTime until);
+
+/// The `files` folders of the Trashes an item at `path` would go to (the home Trash for the
+/// home file system, else the two forms on the item's own disk). Nothing is created.
+[[nodiscard]] std::vector<std::string> filesFoldersFor(const std::string& path);
 
 /// After an item was taken out of the Trash (or removed from it for good), removes its
 /// info file, so that file managers do not list a ghost. Does nothing for a path that
