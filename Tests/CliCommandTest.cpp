@@ -165,6 +165,8 @@ TEST_F(CliCommandTest, HistoryListsTheNewestRunsUpToTheCount) {
         {{"history", "0"}, 20},
         {{"history", "--", "-5"}, 20},
         {{"history", "99999999999999999999"}, 20},
+        {{"history", "3000000000"}, 25},
+        {{"history", "9223372036854775807"}, 25},
         {{"history", "5", "1"}, 5},
     };
     for (const auto& [args, lines] : cases) {

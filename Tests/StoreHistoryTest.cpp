@@ -57,18 +57,20 @@ TEST_F(StoreHistoryTest, SearchTellsWhereEachItemIsNow) {
     EXPECT_EQ(nowAt["/d/copied.txt"], "/d/copied.txt");
 }
 
-TEST_F(StoreHistoryTest, DeleteRunsSparesRunningAndUndoingRunsAndCountsWhatItRemoved) {
+TEST_F(StoreHistoryTest, DeleteRunsSparesRunningRunsAndLiveUndosAndCountsWhatItRemoved) {
     const auto yearAgo = DateTime::now().adding(-365 * 86400.0);
     auto oldDone = insertRun("done", yearAgo, std::nullopt);
     auto oldUndone = insertRun("undone", yearAgo, std::nullopt);
     auto oldRunning = insertRun("running", yearAgo, std::nullopt);
     auto oldUndoing = insertRun("undoing", yearAgo, ProcessIdentity::current());
+    auto oldAbandoned = insertRun("undoing", yearAgo, std::string("1:2147483646:1"));
     auto recent = insertRun("done", DateTime::now().adding(-86400), std::nullopt);
     journal(oldDone, op(1, OpKind::move, "/a", "/A/a"), OpState::done);
 
-    EXPECT_EQ(store.deleteRuns(90), 2);
+    EXPECT_EQ(store.deleteRuns(90), 3);
     EXPECT_FALSE(store.run(oldDone));
     EXPECT_FALSE(store.run(oldUndone));
+    EXPECT_FALSE(store.run(oldAbandoned)); // its undoing process has died
     EXPECT_TRUE(store.ops(oldDone).empty());
     for (const auto& id : {oldRunning, oldUndoing, recent}) EXPECT_TRUE(store.run(id));
     EXPECT_EQ(store.deleteRuns(90), 0);

@@ -202,6 +202,11 @@ TEST_F(StoreJournalTest, DeleteRunSparesRunsStillBeingWritten) {
     store.deleteRun(undoing);
     EXPECT_TRUE(store.run(undoing));
 
+    // An undo whose process has died writes nothing any more: its run can be forgotten.
+    auto abandoned = insertRun("undoing", DateTime::now(), std::string("1:2147483646:1"));
+    store.deleteRun(abandoned);
+    EXPECT_FALSE(store.run(abandoned));
+
     store.finishRun(run, RunStatus::done);
     store.deleteRun(run);
     EXPECT_FALSE(store.run(run));

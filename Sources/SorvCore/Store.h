@@ -26,7 +26,7 @@
 //   running           -> interrupted             recovery: reconcile, then finishRun
 //   any but running   -> undoing                 beginUndo
 //   undoing           -> undone | partlyUndone   settleUndoStatus (after the undo, or via reconcileUndo)
-//   any but running/undoing -> removed           deleteRun, deleteRuns
+//   any but running, or undoing by a gone owner -> removed   deleteRun, deleteRuns
 // Operation state:
 //   (no row)                            -> planned                   insertOps
 //   planned                             -> done | failed | skipped   the engine's results (update)
@@ -200,7 +200,7 @@ public:
     void reconcile(const std::string& runID);
     /// Stores the totals recomputed from the operations, the finish time and the status.
     void finishRun(const std::string& runID, RunStatus status);
-    /// Forgets a run and its operations, unless it is running or being undone.
+    /// Forgets a run and its operations, unless it is running or a live process is undoing it.
     void deleteRun(const std::string& runID);
 
     // ---- Reading
@@ -233,8 +233,8 @@ public:
     /// Moves, trashes and copies whose paths contain the query (case, diacritics and width
     /// folded; "%", "_" and "\" literal), newest first, at most `limit`.
     std::vector<Found> search(std::string_view query, int limit) const;
-    /// Forgets runs started more than `olderThan` days ago (never running or undoing
-    /// ones); gives the number actually removed.
+    /// Forgets runs started more than `olderThan` days ago (never running ones, nor ones a
+    /// live process is undoing); gives the number actually removed.
     int deleteRuns(int olderThan);
     Summary summary(DateTime since) const;
     /// Items whose move failed because their disk has no Trash.
@@ -253,6 +253,9 @@ private:
     static std::string canonical(const std::string& path);
     void migrate();
     void settle(const std::string& runID, const std::string& status);
+    /// Deletes the runs that `where` selects (with `params`), sparing running runs and runs
+    /// a live process is undoing; gives the number removed. Throws `SQLiteError`.
+    int deleteSpared(const std::string& where, const Params& params);
 
     std::string m_folder;
     std::unique_ptr<SQLite> m_db;

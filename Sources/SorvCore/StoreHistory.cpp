@@ -60,14 +60,8 @@ std::vector<Store::Found> Store::search(std::string_view query, int limit) const
 
 int Store::deleteRuns(int olderThan) {
     const DateTime cutoff = DateTime::now().adding(-static_cast<double>(olderThan) * 86400.0);
-    // The number reported is what the delete removed, read under the connection's lock so
-    // that no other statement of this process comes between. Runs being undone are spared
-    // like running ones: their journal is still being written.
-    std::lock_guard guard(m_db->lock());
     try {
-        m_db->run("DELETE FROM runs WHERE started<? AND status NOT IN ('running','undoing')", {cutoff});
-        auto rows = m_db->query("SELECT changes() AS n");
-        return rows.empty() ? 0 : static_cast<int>(rows[0].int64("n"));
+        return deleteSpared("started<?", {cutoff});
     } catch (const SQLiteError&) {
         return 0;
     }

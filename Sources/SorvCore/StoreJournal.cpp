@@ -211,11 +211,28 @@ void Store::finishRun(const std::string& runID, RunStatus status) {
                totals.int64("failed"), totals.int64("folders"), totals.int64("bytes"), runID});
 }
 
+int Store::deleteSpared(const std::string& where, const Params& params) {
+    // An undo whose owner still runs may still be writing results, and without its
+    // operations nothing would tell where the items are after a crash; one whose owner is
+    // gone (its own process counting as alive here) writes nothing any more. Checking the
+    // owners and deleting are one transaction, so no undo can begin in between.
+    return m_db->transaction([&] {
+        int removed = 0;
+        for (const Row& row : m_db->query("SELECT id, owner FROM runs WHERE " + where + " AND status='undoing'", params)) {
+            const auto owner = row.string("owner");
+            if (owner && (*owner == ProcessIdentity::current() || ProcessIdentity::isAlive(*owner))) continue;
+            m_db->run("DELETE FROM runs WHERE id=? AND status='undoing'", {*row.string("id")});
+            removed += static_cast<int>(m_db->query("SELECT changes() AS n")[0].int64("n"));
+        }
+        m_db->run("DELETE FROM runs WHERE " + where + " AND status NOT IN ('running','undoing')", params);
+        removed += static_cast<int>(m_db->query("SELECT changes() AS n")[0].int64("n"));
+        return removed;
+    });
+}
+
 void Store::deleteRun(const std::string& runID) {
-    // An undoing run is spared too: its undo may still be writing results, and without its
-    // operations nothing would tell where the items are after a crash.
     try {
-        m_db->run("DELETE FROM runs WHERE id=? AND status NOT IN ('running','undoing')", {runID});
+        (void)deleteSpared("id=?", {runID});
     } catch (const SQLiteError&) {
     }
 }

@@ -3,7 +3,10 @@
 
 #include "Sorvane.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <sys/stat.h>
 
 namespace sorv::cli {
@@ -20,10 +23,11 @@ int historyCount(const std::optional<std::string>& word) {
     const char* begin = word->data();
     const char* end = begin + word->size();
     if (*begin == '+') ++begin;
-    int value = 0;
+    // A whole 64-bit number counts, however large; no journal holds more runs than an int.
+    std::int64_t value = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end || value < 1) return kDefaultHistoryCount;
-    return value;
+    return static_cast<int>(std::min<std::int64_t>(value, INT_MAX));
 }
 
 bool existsFollowingLinks(const std::string& path) {
