@@ -206,6 +206,9 @@ TEST_F(ScannerTest, OutputFolderNamesComeFromEveryRulesFirstFixedPiece) {
         {{action(ActionKind::move, " \t//Invoices ")}, {"invoices"}},
         {{action(ActionKind::move, "~/Documents/{kind}")}, {}},
         {{action(ActionKind::move, "~")}, {}},
+        {{action(ActionKind::move, " ~/ ")}, {}},
+        {{action(ActionKind::move, "~Old/{year}")}, {"~old"}},
+        {{action(ActionKind::move, "/~/Kept")}, {"~"}},
         {{action(ActionKind::move, "{year}/{kind}")}, {}},
         {{action(ActionKind::move, "")}, {}},
         {{action(ActionKind::copy, "Backups"), action(ActionKind::compress, "Zips/old")},
@@ -224,6 +227,22 @@ TEST_F(ScannerTest, OutputFolderNamesComeFromEveryRulesFirstFixedPiece) {
         p.rules = {ruleWith(c.actions, /*enabled=*/false)}; // disabled rules count too
         const auto got = Scanner::outputFolderNames(p);
         EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), c.expected) << c.actions.front().value;
+    }
+}
+
+// "~Old" is a folder below the root, where its items land; the next scan must not take
+// that folder for an item, nor walk into it.
+TEST_F(ScannerTest, AFolderBelowTheRootNamedWithATildeIsLeftOutAsOutputFolder) {
+    makeDirs(downloads + "/~Old");
+    writeFile(downloads + "/~Old/x.txt", "x");
+    writeFile(downloads + "/y.txt", "y");
+    for (const bool recursive : {false, true}) {
+        SCOPED_TRACE(recursive);
+        Profile p = setup(recursive);
+        p.rules = {ruleWith({action(ActionKind::move, "~Old")})};
+        const ScanResult r = scan(p);
+        EXPECT_EQ(names(r.items), std::vector<std::string>{"y.txt"});
+        EXPECT_EQ(r.quietSkipped, 1);
     }
 }
 

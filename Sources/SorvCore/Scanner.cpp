@@ -281,9 +281,11 @@ std::unordered_set<std::string> outputFolderNames(const Profile& profile) {
                 action.kind != ActionKind::compress)
                 continue;
             std::string_view value = trimBlanks(action.value);
+            // Only "~" and "~/…" as written lead to the home folder; "~Old" (or "/~/x") is a
+            // folder below the root like any other.
+            if (value == "~" || value.starts_with("~/")) continue;
             while (value.starts_with('/'))
                 value.remove_prefix(1);
-            if (value.starts_with('~')) continue;
             const size_t slash = value.find('/');
             const std::string_view first = value.substr(0, slash);
             if (first.empty()) continue;
