@@ -144,6 +144,17 @@ TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
     }
 }
 
+// An item the tidy scanned or left alone is never the one a newer item replaces; it keeps
+// both, as for a name already given in the plan.
+TEST_F(PlacerTest, ReplacingIfOlderSparesItemsOfTheSameTidy) {
+    (void)file("Docs/a.txt", 1'600'000'000);
+    const FileItem newer = file("a.txt", 1'700'000'000);
+    Placer placer(settings(ClashPolicy::replaceIfOlder));
+    placer.spare(root + "/docs/A.txt"); // keys ignore letter case, as reservations do
+    EXPECT_EQ(outcomeText(placer.place(moving(newer, "Docs"))),
+              "planned a 2.txt (renamed to \u201ca 2.txt\u201d to keep both)");
+}
+
 TEST_F(PlacerTest, NumbersNamesPastWhatIsTakenOnDiskAndInThePlan) {
     makeDirs(root + "/T");
     writeFile(root + "/T/a.txt");

@@ -4,11 +4,16 @@
 #include "IgnoreList.h"
 #include "Lesson.h"
 #include "PathText.h"
+#include "Paths.h"
 #include "Safety.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -43,6 +48,21 @@ Rule extensionRule(std::string name, std::string ext, std::vector<RuleAction> ac
 Lesson lesson(Lesson::Kind kind, std::string pattern, std::optional<std::string> ruleName = std::nullopt,
               std::optional<Uuid> profileID = std::nullopt) {
     return Lesson(kind, profileID, std::move(ruleName), std::move(pattern), "You moved these back yourself");
+}
+
+Rule nameRule(std::string name, std::string itemName, std::vector<RuleAction> actions) {
+    Rule r = takeAll(std::move(name), std::move(actions));
+    Condition c;
+    c.field = ConditionField::name;
+    c.op = ConditionOp::is;
+    c.value = std::move(itemName);
+    r.conditions = {c};
+    return r;
+}
+
+void setModified(const std::string& p, time_t unixSeconds) {
+    const timespec times[2] = {{unixSeconds, 0}, {unixSeconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
 }
 
 class PlannerTest : public ::testing::Test {
@@ -372,6 +392,61 @@ TEST_F(PlannerTest, TheHomeFolderIsReachedOnlyByThePatternAsWritten) {
     const Plan plan = build(setup({takeAll("R", {act(ActionKind::move, "{name}/{source}")})}), {tilde});
     ASSERT_EQ(plan.items.size(), 1u) << fate(plan);
     EXPECT_TRUE(plan.items[0].moveTo->starts_with(src + "/~/")) << *plan.items[0].moveTo;
+}
+
+// Under "replace if older" the item in the way goes to the Trash and the newcomer takes its
+// name. The one in the way is never an item of this tidy: not one a later rule moves (the
+// executor would carry the newcomer off in its stead and trash the original), nor one the
+// user said to leave alone, ignores, or the scan leaves out. A newer "new.txt" is renamed
+// onto an older item already in the folder; both must stay.
+TEST_F(PlannerTest, ReplacingIfOlderNeverTrashesAnItemOfTheSameTidy) {
+    enum class Old { movedByALaterRule, leftAloneByALesson, onTheIgnoreList, hiddenAndLeftOutQuietly };
+    const struct {
+        Old old;
+        std::string oldName;
+        std::string renameTo;
+    } cases[] = {{Old::movedByALaterRule, "a.txt", "a"},
+                 {Old::leftAloneByALesson, "a.txt", "a"},
+                 {Old::onTheIgnoreList, "a.txt", "a"},
+                 {Old::hiddenAndLeftOutQuietly, ".a.txt", ".a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.old));
+        removeTree(src);
+        const std::string old = src + "/" + c.oldName;
+        writeFile(old, "old");
+        writeFile(src + "/new.txt", "new");
+        setModified(old, 1'600'000'000);
+        setModified(src + "/new.txt", 1'700'000'000);
+
+        std::vector<Rule> rules{nameRule("Rename", "new.txt", {act(ActionKind::rename, c.renameTo)})};
+        if (c.old == Old::movedByALaterRule) rules.push_back(takeAll("Texts", {act(ActionKind::move, "Docs")}));
+        std::vector<Lesson> lessons;
+        if (c.old == Old::leftAloneByALesson) lessons.push_back(lesson(Lesson::Kind::leaveAlone, Paths::canonical(old)));
+        std::vector<std::string> ignored;
+        if (c.old == Old::onTheIgnoreList) ignored.push_back(old);
+        Profile p = setup(std::move(rules));
+        p.options.onClash = ClashPolicy::replaceIfOlder;
+
+        const Plan plan = Planner::plan(p, IgnoreList(ignored), lessons, {}, RunTrigger::manual, now);
+        const auto renamed = std::find_if(plan.items.begin(), plan.items.end(),
+                                          [](const PlanItem& pi) { return pi.item.name == "new.txt"; });
+        ASSERT_NE(renamed, plan.items.end());
+        EXPECT_FALSE(renamed->replaces) << *renamed->replaces;
+        const std::string kept = src + "/" + path::deletingPathExtension(c.oldName) + " 2.txt";
+        EXPECT_EQ(renamed->moveTo.value_or("-"), kept);
+    }
+
+    // An older item outside the tidy is still replaced.
+    removeTree(src);
+    writeFile(src + "/new.txt", "new");
+    writeFile(src + "/Docs/new.txt", "old");
+    setModified(src + "/Docs/new.txt", 1'600'000'000);
+    setModified(src + "/new.txt", 1'700'000'000);
+    Profile p = setup({takeAll("Texts", {act(ActionKind::move, "Docs")})});
+    p.options.onClash = ClashPolicy::replaceIfOlder;
+    const Plan plan = Planner::plan(p, IgnoreList({}), {}, {}, RunTrigger::manual, now);
+    ASSERT_EQ(plan.items.size(), 1u);
+    EXPECT_EQ(plan.items[0].replaces.value_or("-"), src + "/Docs/new.txt");
 }
 
 TEST_F(PlannerTest, PlanChecksTheFoldersThenScansAndBuilds) {

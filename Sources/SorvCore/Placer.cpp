@@ -119,6 +119,10 @@ void Placer::reserve(const std::string& url) {
     m_reserved.insert(key(url));
 }
 
+void Placer::spare(const std::string& url) {
+    m_spared.insert(key(url));
+}
+
 bool Placer::isReserved(const std::string& url) const {
     return m_reserved.contains(key(url));
 }
@@ -288,9 +292,12 @@ Placer::Outcome Placer::place(Candidate c) {
             keepBoth();
             break;
         case ClashPolicy::replaceIfOlder:
-            if ((m_settings.automatic && !m_settings.allowTrash) || isReserved(target)) {
-                // Nothing goes to the Trash without the user, and an item planned in this
-                // same tidy is never replaced.
+            if ((m_settings.automatic && !m_settings.allowTrash) || isReserved(target) ||
+                m_spared.contains(key(target))) {
+                // Nothing goes to the Trash without the user, and neither an item planned in
+                // this same tidy nor one it scanned or left alone is ever replaced: the first
+                // may be moving on (the newcomer would be carried off in its stead), the
+                // others are the user's to keep.
                 keepBoth();
                 break;
             }

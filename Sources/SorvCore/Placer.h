@@ -6,9 +6,9 @@
 //
 // One Placer lives for one build. It keeps the targets already given to items of the plan
 // (in lower case, so two items never share a path even on a volume that ignores case), the
-// verdict on every destination folder (asked once per folder), and the next free number
-// per folder and name, so that thousands of same-named items into one folder do not test
-// the same numbers again and again.
+// existing items it must never replace, the verdict on every destination folder (asked once
+// per folder), and the next free number per folder and name, so that thousands of same-named
+// items into one folder do not test the same numbers again and again.
 //
 // Placing never throws; every refusal is a reason. The disk is only read. Not thread-safe:
 // one build, one thread.
@@ -59,6 +59,11 @@ class Placer {
 
     [[nodiscard]] Outcome place(Candidate candidate);
 
+    /// Marks an existing item that this plan must never replace under "replace if older":
+    /// one the tidy scanned (it may move it elsewhere, or keep it where it is) or one it left
+    /// alone. A later item heading for its name keeps both instead. Call before placing.
+    void spare(const std::string& url);
+
     /// Whether the name at `url` is taken: reserved by this plan or present on disk, unless
     /// it is `besides` itself (the same path, or the same file under another letter case).
     [[nodiscard]] bool taken(const std::string& url, const std::optional<std::string>& besides);
@@ -81,6 +86,7 @@ class Placer {
 
     Settings m_settings;
     std::unordered_set<std::string> m_reserved;
+    std::unordered_set<std::string> m_spared; // same keys as m_reserved
     std::unordered_map<std::string, std::optional<std::string>> m_destinationCache;
     std::unordered_map<std::string, long long> m_nextNumber;
     std::unordered_map<std::string, std::optional<std::string>> m_volumes;

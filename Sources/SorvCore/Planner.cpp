@@ -76,11 +76,18 @@ bool isAutomatic(RunTrigger trigger) {
 
 namespace {
 
+// What the scanner left out of the items it handed over: the paths of those it listed as
+// skipped and of those it left out quietly.
+struct LeftOut {
+    const std::vector<SkippedItem>& listed;
+    const std::vector<std::string>& quiet;
+};
+
 // The whole build. Items are copied into the plan from `items`, or moved out of `consumed`
 // when the caller hands them over (the same list), which halves the memory of large plans.
 Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::vector<FileItem>* consumed,
                const std::vector<Lesson>& lessons, const std::unordered_set<std::string>& cantMove,
-               RunTrigger trigger, DateTime now) {
+               RunTrigger trigger, DateTime now, const LeftOut* leftOut = nullptr) {
     std::unordered_set<std::string> leaveAlone; // canonical paths, lower case
     std::vector<const Lesson*> keepOut;
     for (const auto& lesson : lessons) {
@@ -126,6 +133,18 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
                    .allowTrash = profile.automation.allowTrash,
                    .protectionRoots = roots,
                    .cantMove = cantMove});
+    if (profile.options.onClash == ClashPolicy::replaceIfOlder) {
+        // Only an item outside this tidy may be pushed into the Trash: every scanned item is
+        // either moved by it (a later rule may take the one in the way) or kept as it is.
+        for (const FileItem& item : items)
+            placer.spare(item.url);
+        if (leftOut) {
+            for (const SkippedItem& skipped : leftOut->listed)
+                placer.spare(skipped.url);
+            for (const std::string& quiet : leftOut->quiet)
+                placer.spare(quiet);
+        }
+    }
     std::unordered_map<std::string, int> counters; // by rule id
     Guard::Checker guard(roots);
     plan.items.reserve(items.size());
@@ -285,8 +304,11 @@ Plan plan(const Profile& profile, const IgnoreList& ignore, const std::vector<Le
     if (destinationCheck.isProtected())
         throw SorvError::protectedFolder("The destination can\u2019t be used. " + destinationCheck.text);
 
-    ScanResult scan = Scanner::scan(profile, ignore, isCancelled);
-    Plan result = build(profile, std::move(scan.items), lessons, cantMove, trigger, now);
+    std::vector<std::string> quiet;
+    ScanResult scan = Scanner::scan(profile, ignore, isCancelled, &quiet);
+    const LeftOut leftOut{scan.skipped, quiet};
+    Plan result = buildFrom(profile, scan.items, &scan.items, lessons, cantMove, trigger, now, &leftOut);
+    scan.items.clear();
     scan.skipped.insert(scan.skipped.end(), std::make_move_iterator(result.skipped.begin()),
                         std::make_move_iterator(result.skipped.end()));
     result.skipped = std::move(scan.skipped);

@@ -31,6 +31,7 @@ namespace Planner {
 /// lessons to obey; `cantMove` holds canonical paths of items whose earlier move failed for
 /// want of a Trash on their disk; `now` is the moment conditions, recent and still-arriving
 /// items are judged against, and whose date and time name a dated output folder. Never fails.
+/// Under "replace if older" none of `items` is ever the item a move replaces.
 [[nodiscard]] Plan build(const Profile& profile, const std::vector<FileItem>& items,
                          const std::vector<Lesson>& lessons, const std::unordered_set<std::string>& cantMove,
                          RunTrigger trigger, DateTime now);
@@ -39,7 +40,8 @@ namespace Planner {
                          const std::vector<Lesson>& lessons, const std::unordered_set<std::string>& cantMove,
                          RunTrigger trigger, DateTime now);
 
-/// Checks the setup's folders, scans and builds in one call. Throws
+/// Checks the setup's folders, scans and builds in one call; nor are the items the scanner
+/// left out ever replaced. Throws
 /// `SorvError::protectedFolder` for a protected source or destination folder, and whatever
 /// `Scanner::scan` throws.
 [[nodiscard]] Plan plan(const Profile& profile, const IgnoreList& ignore, const std::vector<Lesson>& lessons,

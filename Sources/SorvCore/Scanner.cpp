@@ -216,7 +216,8 @@ std::vector<std::optional<Safety::SkipReason>> skipReasons(const std::vector<std
 
 } // namespace
 
-ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::function<bool()>& isCancelled) {
+ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::function<bool()>& isCancelled,
+                std::vector<std::string>* quietItems) {
     const std::string root = path::standardize(path::expandTilde(profile.sourcePath));
     struct stat st {};
     if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw SorvError::missingFolder(root);
@@ -262,9 +263,10 @@ ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::fun
             continue;
         }
         if (const auto& skip = skips[i]) {
-            if (skip->quiet)
+            if (skip->quiet) {
                 ++result.quietSkipped;
-            else
+                if (quietItems) quietItems->push_back(listing.candidates[i]);
+            } else
                 result.skipped.push_back({listing.candidates[i], skip->reason});
             continue;
         }

@@ -45,8 +45,11 @@ inline constexpr const char* kBadNameReason =
 /// not a folder, `SorvError::noAccess` when it may not be read, and `FileError` when it
 /// cannot be listed for another reason. Cancellation (tested before each listed entry)
 /// ends the listing early and gives what was listed so far, read and checked; no error.
+/// When `quietItems` is given, the paths of the files and packages left out quietly (counted
+/// in `quietSkipped`, not listed) are appended to it: a plan must not replace them either.
 [[nodiscard]] ScanResult scan(const Profile& profile, const IgnoreList& ignore,
-                              const std::function<bool()>& isCancelled = {});
+                              const std::function<bool()>& isCancelled = {},
+                              std::vector<std::string>* quietItems = nullptr);
 
 /// Lower-cased names of the folders the setup's rules (enabled or not) create directly in
 /// the destination folder.
