@@ -222,6 +222,23 @@ TEST_F(PlacerTest, AnItemAlreadyAtItsTargetIsInPlaceAndACaseChangeIsPlanned) {
     EXPECT_EQ(outcomeText(placer.place(tagged)), "planned");
 }
 
+// Where the file system keeps letter case, "PDF" and "pdf" are two folders: an item in the
+// first sent to the second is not already in place.
+TEST_F(PlacerTest, AFolderThatDiffersOnlyInCaseIsAnotherPlace) {
+    const FileItem item = file("PDF/a.pdf");
+    makeDirs(root + "/pdf");
+    struct stat upper {}, lower {};
+    ASSERT_EQ(stat((root + "/PDF").c_str(), &upper), 0);
+    ASSERT_EQ(stat((root + "/pdf").c_str(), &lower), 0);
+    if (upper.st_dev == lower.st_dev && upper.st_ino == lower.st_ino)
+        GTEST_SKIP() << "this file system ignores letter case";
+    Placer placer(settings());
+    const auto o = placer.place(moving(item, "pdf"));
+    ASSERT_TRUE(std::holds_alternative<PlanItem>(o)) << outcomeText(o);
+    EXPECT_EQ(std::get<PlanItem>(o).moveTo, root + "/pdf/a.pdf");
+    EXPECT_EQ(outcomeText(placer.place(moving(item, "PDF"))), "in place");
+}
+
 TEST_F(PlacerTest, ADifferentFileThatDiffersOnlyInCaseIsAClash) {
     const FileItem item = file("Report.pdf");
     writeFile(root + "/report.pdf", "another file");

@@ -65,10 +65,6 @@ std::string key(const std::string& url) {
     return p;
 }
 
-bool samePathIgnoringCase(const std::string& a, const std::string& b) {
-    return key(a) == key(b);
-}
-
 struct Identity {
     dev_t dev;
     ino_t ino;
@@ -77,6 +73,17 @@ std::optional<Identity> identity(const std::string& p) {
     struct stat st {};
     if (lstat(p.c_str(), &st) != 0) return std::nullopt;
     return Identity{st.st_dev, st.st_ino};
+}
+
+// Two standardized folder paths name one folder when they are equal, or when they differ only
+// in letter case on a volume that ignores it (then both lead to one folder). Where the volume
+// keeps case, "PDF" and "pdf" are two folders.
+bool isSameFolder(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    if (key(a) != key(b)) return false;
+    const auto ia = identity(a);
+    const auto ib = identity(b);
+    return ia && ib && ia->dev == ib->dev && ia->ino == ib->ino;
 }
 
 // The base and extension a numbered name is made from ("archive.tar.gz" → "archive.tar", "gz").
@@ -265,7 +272,8 @@ Placer::Outcome Placer::place(Candidate c) {
     std::string target = path::appending(folder, c.name);
     const std::string here = standardized(fi.url);
 
-    if (samePathIgnoringCase(target, here) && path::lastComponent(target) == fi.name) return inPlace();
+    if (path::lastComponent(target) == fi.name && isSameFolder(folder, path::deletingLastComponent(here)))
+        return inPlace();
 
     if (fi.isDirectory && Safety::isUnder(TextKey::lower(folder), TextKey::lower(here)))
         return Refused{kIntoItself};
