@@ -333,6 +333,42 @@ TEST_F(PlacerTest, ARefusedDestinationIsCheckedOnceAndRefusesCopiesToo) {
               "planned x 2.txt (renamed to \u201cx 2.txt\u201d to keep both)");
 }
 
+// Copies and archives are made from the folder where it is: one inside the folder itself
+// would have to contain its own copy, or be read while it is written.
+TEST_F(PlacerTest, AFolderIsNeverCopiedOrZippedIntoItself) {
+    makeDirs(root + "/Proj");
+    writeFile(root + "/Proj/notes.txt", "x");
+    const FileItem proj = *FileItem::read(root + "/Proj");
+    const std::string copyRefused =
+        "refused: The copy destination isn\u2019t allowed: a folder can\u2019t be copied into itself";
+    const std::string zipRefused =
+        "refused: The ZIP destination isn\u2019t allowed: a folder can\u2019t be zipped into itself";
+    const struct {
+        std::string copyTo, compressTo, expected;
+    } cases[] = {
+        {"Proj/Backup/Proj", "", copyRefused},
+        {"Proj/Proj", "", copyRefused},
+        {"", "Proj/Proj.zip", zipRefused},
+        {"Projects/Proj", "Proj.zip", "planned"}, // a sibling whose name starts with the folder's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copyTo + c.compressTo);
+        Placer placer(settings());
+        auto candidate = moving(proj, "");
+        candidate.placing = false;
+        if (!c.copyTo.empty()) candidate.item.copyTo = root + "/" + c.copyTo;
+        if (!c.compressTo.empty()) candidate.item.compressTo = root + "/" + c.compressTo;
+        EXPECT_EQ(outcomeText(placer.place(candidate)), c.expected);
+    }
+    // A file may be copied beside itself.
+    const FileItem doc = file("Proj.txt");
+    Placer placer(settings());
+    auto candidate = moving(doc, "");
+    candidate.placing = false;
+    candidate.item.copyTo = root + "/Proj/Proj.txt";
+    EXPECT_EQ(outcomeText(placer.place(candidate)), "planned");
+}
+
 TEST_F(PlacerTest, CopiesAndArchivesAreAlwaysNumbered) {
     const FileItem item = file("doc.txt");
     Placer placer(settings(ClashPolicy::skip));

@@ -419,9 +419,11 @@ TEST_F(PlannerTest, ReplacingIfOlderNeverTrashesAnItemOfTheSameTidy) {
         setModified(src + "/new.txt", 1'700'000'000);
 
         std::vector<Rule> rules{nameRule("Rename", "new.txt", {act(ActionKind::rename, c.renameTo)})};
-        if (c.old == Old::movedByALaterRule) rules.push_back(takeAll("Texts", {act(ActionKind::move, "Docs")}));
+        if (c.old == Old::movedByALaterRule)
+            rules.push_back(takeAll("Texts", {act(ActionKind::move, "Docs")}));
         std::vector<Lesson> lessons;
-        if (c.old == Old::leftAloneByALesson) lessons.push_back(lesson(Lesson::Kind::leaveAlone, Paths::canonical(old)));
+        if (c.old == Old::leftAloneByALesson)
+            lessons.push_back(lesson(Lesson::Kind::leaveAlone, Paths::canonical(old)));
         std::vector<std::string> ignored;
         if (c.old == Old::onTheIgnoreList) ignored.push_back(old);
         Profile p = setup(std::move(rules));

@@ -28,6 +28,8 @@ constexpr const char* kNumberedTooLong =
     "Keeping both would need a name longer than Linux allows (255 bytes)";
 constexpr const char* kCopyRefused = "The copy destination isn\u2019t allowed: ";
 constexpr const char* kZipRefused = "The ZIP destination isn\u2019t allowed: ";
+constexpr const char* kCopyIntoItself = "a folder can\u2019t be copied into itself";
+constexpr const char* kZipIntoItself = "a folder can\u2019t be zipped into itself";
 
 // Paths that placing builds itself are already standard; telling so is far cheaper than
 // standardizing them again for every comparison.
@@ -231,13 +233,23 @@ bool Placer::onAnotherVolume(const FileItem& item, const std::string& targetFold
 }
 
 std::optional<std::string> Placer::resolveExtras(PlanItem& item) {
+    // Copies and archives are made from the item where it is now, before it moves: a folder
+    // copied into itself would have to contain its own copy, and an archive written inside
+    // the folder it reads would be read while it grows.
+    auto insideItself = [&](const std::string& target) {
+        return item.item.isDirectory &&
+               Safety::isUnder(TextKey::lower(standardized(path::deletingLastComponent(target))),
+                               TextKey::lower(standardized(item.item.url)));
+    };
     if (item.copyTo) {
+        if (insideItself(*item.copyTo)) return std::string(kCopyRefused) + kCopyIntoItself;
         if (auto problem = destinationProblem(path::deletingLastComponent(*item.copyTo)))
             return kCopyRefused + *problem;
         item.copyTo = unique(*item.copyTo, std::nullopt);
         reserve(*item.copyTo);
     }
     if (item.compressTo) {
+        if (insideItself(*item.compressTo)) return std::string(kZipRefused) + kZipIntoItself;
         if (auto problem = destinationProblem(path::deletingLastComponent(*item.compressTo)))
             return kZipRefused + *problem;
         item.compressTo = unique(*item.compressTo, std::nullopt);
