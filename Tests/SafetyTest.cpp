@@ -2,6 +2,7 @@
 #include "Profile.h"
 #include "Safety.h"
 #include "TestSupport.h"
+#include "platform/CloudDrives.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,20 @@ TEST_F(SafetyTest, XdgFoldersPointedElsewhereHoldAppData) {
     ScopedEnv s("XDG_STATE_HOME", h("AppState"));
     EXPECT_EQ(Safety::check(h("AppState/app")), FolderCheck::refused(kAppData));
     EXPECT_EQ(Safety::check(h("AppStateless")), FolderCheck::ok());
+}
+
+TEST_F(SafetyTest, AMarkerAddedDuringAPlansChecksIsSeenOnceTheyEnd) {
+    makeDirs(h("Shared/Inbox"));
+    {
+        const CloudDrives::MarkerScope plan;
+        EXPECT_EQ(Safety::check(h("Shared/Inbox")), FolderCheck::ok());
+        { const CloudDrives::MarkerScope nested; }
+        writeFile(h("Shared/.sync_9f.db"), "");
+        // The nested scope ending must leave the plan's answers in place.
+        EXPECT_EQ(Safety::check(h("Shared/Inbox")), FolderCheck::ok());
+    }
+    EXPECT_EQ(Safety::check(h("Shared/Inbox")), FolderCheck::cloud(kSynced));
+    EXPECT_EQ(Safety::check(h("Shared")), FolderCheck::cloud(kSynced));
 }
 
 TEST_F(SafetyTest, CheckDestinationGivesOnlyRefusals) {

@@ -10,6 +10,7 @@
 #include "Safety.h"
 #include "Scanner.h"
 #include "TextKey.h"
+#include "platform/CloudDrives.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -88,6 +89,8 @@ struct LeftOut {
 Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::vector<FileItem>* consumed,
                const std::vector<Lesson>& lessons, const std::unordered_set<std::string>& cantMove,
                RunTrigger trigger, DateTime now, const LeftOut* leftOut = nullptr) {
+    // Every destination folder below the source would list the source again for markers.
+    const CloudDrives::MarkerScope markers;
     std::unordered_set<std::string> leaveAlone; // canonical paths, lower case
     std::vector<const Lesson*> keepOut;
     for (const auto& lesson : lessons) {
@@ -296,6 +299,8 @@ Plan build(const Profile& profile, std::vector<FileItem>&& items, const std::vec
 Plan plan(const Profile& profile, const IgnoreList& ignore, const std::vector<Lesson>& lessons,
           const std::unordered_set<std::string>& cantMove, RunTrigger trigger, DateTime now,
           const std::function<bool()>& isCancelled) {
+    // The source, the destination and then each planned folder look through the same folders.
+    const CloudDrives::MarkerScope markers;
     const std::string source = path::standardize(profile.sourceURL());
     const FolderCheck sourceCheck = Safety::check(source);
     if (sourceCheck.isProtected()) throw SorvError::protectedFolder(sourceCheck.text);

@@ -6,13 +6,17 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 #include <sys/stat.h>
 
 namespace sorv::CloudDrives {
 
 namespace {
 
-bool holdsMarker(const std::string& dir) {
+// Answers kept while a MarkerScope lives on this thread.
+thread_local std::unordered_map<std::string, bool>* t_markers = nullptr;
+
+bool looksForMarker(const std::string& dir) {
     struct stat st {};
     if (lstat(path::appending(dir, ".dropbox").c_str(), &st) == 0) return true;
     DIR* d = opendir(dir.c_str());
@@ -28,6 +32,14 @@ bool holdsMarker(const std::string& dir) {
         }
     }
     closedir(d);
+    return found;
+}
+
+bool holdsMarker(const std::string& dir) {
+    if (!t_markers) return looksForMarker(dir);
+    if (const auto it = t_markers->find(dir); it != t_markers->end()) return it->second;
+    const bool found = looksForMarker(dir);
+    t_markers->emplace(dir, found);
     return found;
 }
 
@@ -87,6 +99,16 @@ bool isSynced(const std::string& folder, const std::string& home) {
             if (holdsMarker(dir)) return true;
     }
     return onCloudMount(folder);
+}
+
+MarkerScope::MarkerScope() : m_outermost(t_markers == nullptr) {
+    if (m_outermost) t_markers = new std::unordered_map<std::string, bool>();
+}
+
+MarkerScope::~MarkerScope() {
+    if (!m_outermost) return;
+    delete t_markers;
+    t_markers = nullptr;
 }
 
 } // namespace sorv::CloudDrives

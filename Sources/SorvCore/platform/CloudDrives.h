@@ -15,4 +15,20 @@ namespace sorv::CloudDrives {
 /// `folder` and `home` are standardized, resolved paths.
 [[nodiscard]] bool isSynced(const std::string& folder, const std::string& home);
 
+/// While one lives, the calling thread looks for markers in each folder only once and keeps
+/// the answer. A plan checks every destination below its source, and each check would
+/// otherwise list the whole source folder again; within one plan a marker that appears
+/// after the first look is missed, as it would be a moment later anyway. Scopes nest: an
+/// inner one shares the outer one's answers. Other threads are not affected.
+class MarkerScope {
+public:
+    MarkerScope();
+    ~MarkerScope();
+    MarkerScope(const MarkerScope&) = delete;
+    MarkerScope& operator=(const MarkerScope&) = delete;
+
+private:
+    bool m_outermost;
+};
+
 } // namespace sorv::CloudDrives
