@@ -154,3 +154,46 @@ TEST_F(SQLiteTest, ThreadsNeverInterleaveBindAndStep) {
         EXPECT_EQ(r.integer("s"), 199 * 200 / 2);
     }
 }
+
+TEST_F(SQLiteTest, RowsReadInPlaceGiveWhatTheirCopiesGive) {
+    db.exec("CREATE TABLE t (a, b, c, d, e, f);");
+    db.run("INSERT INTO t VALUES (?,?,?,?,?,?)", {std::nullopt, 7, 2.5, "text", Bytes{1, 2}, Bytes{}});
+    db.run("INSERT INTO t VALUES (?,?,?,?,?,?)", {"", "7", 3, std::nullopt, "x", 0});
+    // The second "a" is a later column of the same name, which a copied row keeps.
+    const std::string sql = "SELECT *, c AS a FROM t ORDER BY rowid";
+    const std::vector<Row> copies = db.query(sql);
+    size_t index = 0;
+    db.forEach(sql, {}, [&](const RowView& view) {
+        ASSERT_LT(index, copies.size());
+        const Row& copy = copies[index++];
+        for (const std::string column : {"a", "b", "c", "d", "e", "f", "missing"}) {
+            SCOPED_TRACE(std::to_string(index) + " " + column);
+            EXPECT_EQ(view.string(column), copy.string(column));
+            EXPECT_EQ(view.integer(column), copy.integer(column));
+            EXPECT_EQ(view.isInteger(column), copy.isInteger(column));
+            EXPECT_EQ(view.real(column), copy.real(column));
+            EXPECT_EQ(view.data(column), copy.data(column));
+            EXPECT_EQ(view.date(column), copy.date(column));
+        }
+    });
+    EXPECT_EQ(index, copies.size());
+}
+
+TEST_F(SQLiteTest, ABodyThatThrowsStopsTheStatementAndLeavesNoReadOpen) {
+    db.exec("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3);");
+    int seen = 0;
+    EXPECT_THROW(db.forEach("SELECT a FROM t", {},
+                            [&](const RowView&) {
+                                ++seen;
+                                throw std::runtime_error("stop");
+                            }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, 1);
+    // A read left open would keep the other connection's checkpoint from finishing.
+    SQLite other(dir / "t.sqlite");
+    other.run("INSERT INTO t VALUES (4)");
+    EXPECT_EQ(other.query("PRAGMA wal_checkpoint(TRUNCATE)")[0].integer("busy"), 0);
+    seen = 0;
+    db.forEach("SELECT a FROM t", {}, [&](const RowView&) { ++seen; });
+    EXPECT_EQ(seen, 4);
+}

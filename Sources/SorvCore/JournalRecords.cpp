@@ -20,7 +20,7 @@ template <class E, size_t N> std::optional<E> lookup(const std::array<std::strin
     return std::nullopt;
 }
 
-int count(const Row& row, std::string_view column) { return static_cast<int>(row.integer(column)); }
+template <class R> int count(const R& row, std::string_view column) { return static_cast<int>(row.integer(column)); }
 
 void mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
 template <class T> size_t hashOf(const T& v) { return std::hash<T>{}(v); }
@@ -91,7 +91,10 @@ RunRecord runRecord(const Row& row) {
     return r;
 }
 
-OpRecord opRecord(const Row& row) {
+namespace {
+
+// One reading for both kinds of row, so a row read in place gives the same record.
+template <class R> OpRecord opRecordOf(const R& row) {
     OpRecord o;
     o.id = row.int64("id");
     o.runID = row.string("run_id").value_or("");
@@ -112,6 +115,11 @@ OpRecord opRecord(const Row& row) {
     if (row.isInteger("fsize")) o.fileSize = row.int64("fsize");
     return o;
 }
+
+} // namespace
+
+OpRecord opRecord(const Row& row) { return opRecordOf(row); }
+OpRecord opRecord(const RowView& row) { return opRecordOf(row); }
 
 } // namespace sorv
 

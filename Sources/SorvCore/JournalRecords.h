@@ -139,6 +139,7 @@ struct OpUpdate {
 RunRecord runRecord(const Row& row);
 /// One row of an `ops` query as a record; `fileSize` only from an integer column.
 OpRecord opRecord(const Row& row);
+OpRecord opRecord(const RowView& row);
 
 } // namespace sorv
 

@@ -50,6 +50,58 @@ std::optional<DateTime> Row::date(std::string_view column) const {
     return DateTime::fromUnix(*d);
 }
 
+// ---- RowView
+
+int RowView::column(std::string_view name) const {
+    for (int i = static_cast<int>(m_names.size()) - 1; i >= 0; --i) {
+        if (m_names[static_cast<size_t>(i)] != name) continue;
+        return sqlite3_column_type(m_statement, i) == SQLITE_NULL ? -1 : i;
+    }
+    return -1;
+}
+
+std::optional<std::string> RowView::string(std::string_view name) const {
+    const int i = column(name);
+    if (i < 0 || sqlite3_column_type(m_statement, i) != SQLITE_TEXT) return std::nullopt;
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
+    return std::string(text ? text : "");
+}
+
+std::int64_t RowView::integer(std::string_view name) const {
+    const int i = column(name);
+    if (i < 0 || sqlite3_column_type(m_statement, i) != SQLITE_INTEGER) return 0;
+    return sqlite3_column_int64(m_statement, i);
+}
+
+bool RowView::isInteger(std::string_view name) const {
+    const int i = column(name);
+    return i >= 0 && sqlite3_column_type(m_statement, i) == SQLITE_INTEGER;
+}
+
+std::optional<double> RowView::real(std::string_view name) const {
+    const int i = column(name);
+    if (i < 0) return std::nullopt;
+    switch (sqlite3_column_type(m_statement, i)) {
+    case SQLITE_FLOAT: return sqlite3_column_double(m_statement, i);
+    case SQLITE_INTEGER: return static_cast<double>(sqlite3_column_int64(m_statement, i));
+    default: return std::nullopt;
+    }
+}
+
+std::optional<Bytes> RowView::data(std::string_view name) const {
+    const int i = column(name);
+    if (i < 0 || sqlite3_column_type(m_statement, i) != SQLITE_BLOB) return std::nullopt;
+    auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_statement, i));
+    const int size = sqlite3_column_bytes(m_statement, i);
+    return blob ? Bytes(blob, blob + size) : Bytes{};
+}
+
+std::optional<DateTime> RowView::date(std::string_view name) const {
+    auto d = real(name);
+    if (!d) return std::nullopt;
+    return DateTime::fromUnix(*d);
+}
+
 // ---- SQLite
 
 namespace {
@@ -232,6 +284,35 @@ std::vector<Row> SQLite::query(const std::string& sql, const Params& params) {
     }
     finish(sql, st);
     return rows;
+}
+
+void SQLite::forEach(const std::string& sql, const Params& params,
+                     const std::function<void(const RowView&)>& body) {
+    std::lock_guard guard(m_lock);
+    sqlite3_stmt* st = prepare(sql, params);
+    if (!st) return;
+    // Names are read once the first row is there: a step may prepare the statement again
+    // (after a schema change), which can change its columns and frees the names read before.
+    std::vector<std::string> names;
+    const RowView row(st, names);
+    int rc;
+    try {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (names.empty())
+                for (int i = 0, count = sqlite3_column_count(st); i < count; ++i)
+                    names.emplace_back(sqlite3_column_name(st, i));
+            body(row);
+        }
+    } catch (...) {
+        finish(sql, st);
+        throw;
+    }
+    if (rc != SQLITE_DONE) {
+        std::string message = errorMessage();
+        finish(sql, st);
+        throw SQLiteError(message);
+    }
+    finish(sql, st);
 }
 
 void SQLite::begin() {

@@ -23,6 +23,7 @@
 #include "Uuid.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -102,6 +103,31 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
+/// One row of a statement that `SQLite::forEach` is stepping through, read where SQLite
+/// holds it rather than copied into a `Row`: valid only inside the call it is handed to.
+/// Every getter gives exactly what the same getter of the row's `Row` would.
+class RowView {
+public:
+    std::optional<std::string> string(std::string_view column) const;
+    std::int64_t integer(std::string_view column) const;
+    std::int64_t int64(std::string_view column) const { return integer(column); }
+    bool isInteger(std::string_view column) const;
+    std::optional<double> real(std::string_view column) const;
+    std::optional<Bytes> data(std::string_view column) const;
+    std::optional<DateTime> date(std::string_view column) const;
+
+private:
+    friend class SQLite;
+    RowView(sqlite3_stmt* statement, const std::vector<std::string>& names)
+        : m_statement(statement), m_names(names) {}
+    /// The column a `Row` would keep under the name (the last of that name), or -1 when
+    /// there is none or it holds NULL.
+    int column(std::string_view name) const;
+
+    sqlite3_stmt* m_statement;
+    const std::vector<std::string>& m_names;
+};
+
 class SQLite {
 public:
     static constexpr std::size_t kStatementCacheLimit = 200;
@@ -120,6 +146,11 @@ public:
     std::int64_t run(const std::string& sql, const Params& params = {});
     /// Runs one statement to its end and gives every row, in the order SQLite yields them.
     [[nodiscard]] std::vector<Row> query(const std::string& sql, const Params& params = {});
+    /// Runs one statement to its end and hands each row to `body` as it comes, in the order
+    /// SQLite yields them: for long results, where building every `Row` costs more than the
+    /// query. `body` must not use this connection. An exception from `body` stops the
+    /// statement and propagates; SQLite's failures throw as for `query`.
+    void forEach(const std::string& sql, const Params& params, const std::function<void(const RowView&)>& body);
 
     /// Runs `body` inside one "BEGIN IMMEDIATE" … "COMMIT". When the body or the commit
     /// throws, rolls back (an error of the rollback itself is dropped) and rethrows the

@@ -264,9 +264,11 @@ std::vector<RunRecord> Store::runs(int limit, const std::optional<Uuid>& profile
 std::vector<OpRecord> Store::ops(const std::string& runID) const {
     std::vector<OpRecord> out;
     try {
-        for (const auto& r : m_db->query("SELECT * FROM ops WHERE run_id=? ORDER BY seq, id", {runID}))
-            out.push_back(opRecord(r));
+        // Read in place: a run may hold tens of thousands of operations.
+        m_db->forEach("SELECT * FROM ops WHERE run_id=? ORDER BY seq, id", {runID},
+                      [&](const RowView& r) { out.push_back(sorv::opRecord(r)); });
     } catch (const SQLiteError&) {
+        out.clear(); // a failed read gives nothing rather than part of the run
     }
     return out;
 }
