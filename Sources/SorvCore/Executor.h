@@ -114,7 +114,8 @@ public:
 
     /// An item's tags (comma-separated in one attribute; pieces trimmed, empty ones
     /// dropped), and writing them back (an empty list removes the attribute). Throws a
-    /// `FileError` when the item cannot hold tags or a tag holds a comma.
+    /// `FileError` when the item cannot hold tags or a tag holds a comma. The same reading
+    /// as the scan's (`Tags`).
     static std::vector<std::string> readTags(const std::string& path);
     static void writeTags(const std::string& path, const std::vector<std::string>& tags);
 

@@ -11,15 +11,14 @@
 #include "Paths.h"
 #include "Uuid.h"
 #include "platform/FileCopy.h"
+#include "platform/Tags.h"
 #include "platform/Trash.h"
-#include "platform/Xattr.h"
 #include "platform/Zip.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace sorv {
@@ -27,7 +26,6 @@ namespace sorv {
 namespace {
 
 constexpr size_t kNameMax = 255;
-constexpr const char* kTagsAttribute = "user.xdg.tags";
 
 bool there(const std::string& p) {
     struct stat st{};
@@ -53,49 +51,9 @@ FileError occupied(const std::string& dst) {
 
 } // namespace
 
-// Tags live in one attribute as a comma-separated list. They are read as the scan reads
-// them (a writer's closing NUL dropped too), so the list written back after adding a tag
-// holds exactly the tags the user saw.
-std::vector<std::string> Executor::readTags(const std::string& p) {
-    std::vector<std::string> tags;
-    const auto raw = Xattr::get(p, kTagsAttribute, 1);
-    if (!raw) return tags;
-    size_t start = 0;
-    while (start <= raw->size()) {
-        size_t end = raw->find(',', start);
-        if (end == std::string::npos) end = raw->size();
-        std::string_view piece(raw->data() + start, end - start);
-        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
-        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\0'))
-            piece.remove_suffix(1);
-        if (!piece.empty()) tags.emplace_back(piece);
-        start = end + 1;
-    }
-    return tags;
-}
+std::vector<std::string> Executor::readTags(const std::string& p) { return Tags::read(p); }
 
-void Executor::writeTags(const std::string& p, const std::vector<std::string>& tags) {
-    std::string joined;
-    for (const auto& t : tags) {
-        if (t.find(',') != std::string::npos)
-            throw FileError(FileError::fileWriteUnknown, p, p, std::nullopt,
-                            "The tag “" + t + "” holds a comma, which tags on this system can’t hold.");
-        if (!joined.empty()) joined += ',';
-        joined += t;
-    }
-    int rc;
-    if (joined.empty()) {
-        rc = ::lremovexattr(p.c_str(), kTagsAttribute);
-        if (rc != 0 && errno == ENODATA) rc = 0;
-    } else {
-        rc = ::lsetxattr(p.c_str(), kTagsAttribute, joined.data(), joined.size(), 0);
-    }
-    if (rc == 0) return;
-    if (errno == ENOTSUP || errno == EPERM)
-        throw FileError(FileError::fileWriteUnknown, p, p, errno,
-                        "This item can’t hold tags (links and some disks can’t).");
-    throw fileErrorFromErrno(errno, p, FileAccess::write);
-}
+void Executor::writeTags(const std::string& p, const std::vector<std::string>& tags) { Tags::write(p, tags); }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "WhereFrom.h"
 #include "platform/MimeTypes.h"
 #include "platform/Packages.h"
+#include "platform/Tags.h"
 #include "platform/Xattr.h"
 
 #include <atomic>
@@ -40,25 +41,6 @@ DateTime fromStatx(const statx_timestamp& t) {
     ts.tv_sec = t.tv_sec;
     ts.tv_nsec = t.tv_nsec;
     return DateTime::fromTimespec(ts);
-}
-
-// Tags as KDE writes them: comma-separated UTF-8, pieces trimmed, empty pieces dropped.
-std::vector<std::string> readTags(const std::string& path) {
-    std::vector<std::string> tags;
-    auto raw = Xattr::get(path, "user.xdg.tags", 1, 1 << 20);
-    if (!raw) return tags;
-    size_t i = 0;
-    while (i <= raw->size()) {
-        size_t j = raw->find(',', i);
-        if (j == std::string::npos) j = raw->size();
-        std::string_view piece(raw->data() + i, j - i);
-        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
-        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\0'))
-            piece.remove_suffix(1);
-        if (!piece.empty()) tags.emplace_back(piece);
-        i = j + 1;
-    }
-    return tags;
 }
 
 bool isPlaceholderExtension(std::string_view ext) {
@@ -164,7 +146,7 @@ std::optional<FileItem> FileItem::read(const std::string& url, bool deepSize) {
     item.dateOpened = fromStatx(sx.stx_atime);
 
     if (!item.isSymlink) { // links cannot carry user attributes
-        item.tags = readTags(url);
+        item.tags = Tags::read(url);
         item.whereFrom = WhereFrom::read(url);
     }
     item.isHidden = !item.name.empty() && item.name.front() == '.';
