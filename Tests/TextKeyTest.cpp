@@ -16,6 +16,19 @@ TEST(TextKeyTest, LowerKeepsDiacritics) {
     EXPECT_EQ(TextKey::lower("E\xcc\x81te\xcc\x81"), TextKey::lower("Été"));
 }
 
+TEST(TextKeyTest, AsciiKeysAreTheSameWithOrWithoutOtherTextBesideThem) {
+    // Text that is all ASCII takes a shorter way; a non-ASCII letter after it sends the
+    // whole text the Unicode way, which must treat every ASCII character alike.
+    for (int c = 0; c < 0x80; ++c) {
+        const std::string text = std::string("a") + static_cast<char>(c) + "Z";
+        const std::string expected = c >= 'A' && c <= 'Z' ? std::string(1, static_cast<char>(c + 32)) : text.substr(1, 1);
+        EXPECT_EQ(TextKey::fold(text), "a" + expected + "z") << c;
+        EXPECT_EQ(TextKey::fold(text + "É"), TextKey::fold(text) + "e") << c;
+        EXPECT_EQ(TextKey::lower(text), "a" + expected + "z") << c;
+        EXPECT_EQ(TextKey::lower(text + "É"), TextKey::lower(text) + "é") << c;
+    }
+}
+
 TEST(TextKeyTest, KeysDoNotDependOnTheLanguage) {
     const std::string fold = TextKey::fold("INFO Iİ"), lower = TextKey::lower("INFO Iİ");
     if (!std::setlocale(LC_ALL, "tr_TR.UTF-8")) GTEST_SKIP() << "no Turkish locale here";

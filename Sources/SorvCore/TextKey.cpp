@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <optional>
+
 namespace sorv::TextKey {
 
 namespace {
@@ -23,9 +25,21 @@ std::string utf8(const icu::UnicodeString& s) {
     return out;
 }
 
+// ASCII text is its own composed, width-folded and mark-free form, and its case folds to
+// plain lower case: paths and names are mostly ASCII, and a tidy folds three per item.
+std::optional<std::string> asciiLowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 } // namespace
 
 std::string fold(std::string_view text) {
+    if (auto ascii = asciiLowered(text)) return std::move(*ascii);
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString s = compose(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))));
     s.foldCase(U_FOLD_CASE_DEFAULT);
@@ -64,6 +78,7 @@ std::string fold(std::string_view text) {
 }
 
 std::string lower(std::string_view text) {
+    if (auto ascii = asciiLowered(text)) return std::move(*ascii);
     icu::UnicodeString s = compose(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))));
     s.toLower(icu::Locale::getRoot());
     return utf8(s);
