@@ -2,6 +2,7 @@
 
 #include "FileItem.h"
 #include "PathText.h"
+#include "TextKey.h"
 #include "WhereFrom.h"
 
 #include <unicode/gregocal.h>
@@ -20,15 +21,6 @@
 namespace sorv::Planner {
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view trimBlanks(std::string_view s) {
-    const size_t b = s.find_first_not_of(kBlanks);
-    if (b == std::string_view::npos) return {};
-    const size_t e = s.find_last_not_of(kBlanks);
-    return s.substr(b, e - b + 1);
-}
 
 std::string upper(std::string_view s) {
     icu::UnicodeString u =
@@ -90,7 +82,7 @@ std::string expand(std::string_view pattern, const TokenValues& values, DateTime
 
 std::string folder(std::string_view pattern, const std::string& root, const TokenValues& values,
                    DateTime date, int counter) {
-    std::string_view rest = trimBlanks(pattern);
+    std::string_view rest = TextKey::trimBlanks(pattern);
     // The base is decided from the pattern as written: an item's own name or download host
     // ("~.pdf", a host "~") must never turn into the home folder.
     std::string base = root;
@@ -105,7 +97,7 @@ std::string folder(std::string_view pattern, const std::string& root, const Toke
     while (i <= all.size()) {
         size_t j = all.find('/', i);
         if (j == std::string_view::npos) j = all.size();
-        const std::string_view piece = trimBlanks(all.substr(i, j - i));
+        const std::string_view piece = TextKey::trimBlanks(all.substr(i, j - i));
         // A NUL would cut the path short in every system call, so the folder on disk would
         // not be the one shown; such a piece is dropped like "." and "..".
         if (!piece.empty() && piece != "." && piece != ".." && piece.find('\0') == std::string_view::npos)

@@ -7,22 +7,12 @@
 
 namespace sorv {
 
-namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
-
 bool IgnoreList::ignores(const std::string& url) const {
     const std::string itemPath = path::standardize(url);
     std::string name;
     bool nameLowered = false;
     for (const auto& raw : entries) {
-        const std::string_view entry = trimmed(raw);
+        const std::string_view entry = TextKey::trimBlanks(raw);
         if (entry.empty()) continue;
         if (entry.front() == '/' || entry.front() == '~') {
             const std::string root = path::standardize(path::expandTilde(entry));

@@ -20,12 +20,6 @@ namespace sorv::Matcher {
 
 namespace {
 
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 std::string asciiCase(std::string_view s, bool upper) {
     std::string out(s);
     for (char& c : out) {
@@ -47,7 +41,7 @@ std::string lowered(std::string_view s) { return isAscii(s) ? asciiCase(s, false
 
 // The value of a single-extension condition: lower case, without blanks and the dots around it.
 std::string singleExtension(std::string_view value) {
-    std::string v = lowered(trimSpacesAndTabs(value));
+    std::string v = lowered(TextKey::trimBlanks(value));
     const size_t first = v.find_first_not_of('.');
     return first == std::string::npos ? std::string() : v.substr(first, v.find_last_not_of('.') - first + 1);
 }
@@ -156,7 +150,7 @@ std::vector<std::string> list(std::string_view value) {
     while (i <= value.size()) {
         size_t j = value.find_first_of(",;", i);
         if (j == std::string_view::npos) j = value.size();
-        const std::string_view piece = trimSpacesAndTabs(value.substr(i, j - i));
+        const std::string_view piece = TextKey::trimBlanks(value.substr(i, j - i));
         if (!piece.empty()) {
             std::string p = TextKey::lower(piece);
             if (!p.empty() && p.front() == '.') p.erase(0, 1);
@@ -168,7 +162,7 @@ std::vector<std::string> list(std::string_view value) {
 }
 
 std::optional<DateTime> threshold(std::string_view value, std::string_view unit, DateTime now) {
-    const auto n = wholeNumber(trimSpacesAndTabs(value));
+    const auto n = wholeNumber(TextKey::trimBlanks(value));
     if (!n || *n < 0) return std::nullopt;
     const std::string u = TextKey::lower(unit);
     if (u == "hours" || u == "hour") {
@@ -188,7 +182,7 @@ std::optional<double> bytes(std::string_view value, std::string_view unit) {
     std::string v(value);
     for (char& c : v)
         if (c == ',') c = '.';
-    const std::string t(trimSpacesAndTabs(v));
+    const std::string t(TextKey::trimBlanks(v));
     // strtod would skip leading white space of any kind; the whole text must be the number.
     if (t.empty() || std::isspace(static_cast<unsigned char>(t.front()))) return std::nullopt;
     char* end = nullptr;
@@ -250,7 +244,7 @@ Prepared::Prepared(const Rule& rule, DateTime now) : m_rule(&rule), m_now(now) {
             r.single = lowered(c.value);
             break;
         case ConditionField::tag: {
-            const std::string_view v = trimSpacesAndTabs(c.value);
+            const std::string_view v = TextKey::trimBlanks(c.value);
             if (!v.empty()) r.folded = folded(v);
             break;
         }
@@ -289,7 +283,7 @@ bool Prepared::holds(const Ready& r, const FileItem& item) const {
     }
     case ConditionField::tag: {
         bool hit = false;
-        if (trimSpacesAndTabs(c.value).empty()) {
+        if (TextKey::trimBlanks(c.value).empty()) {
             hit = !item.tags.empty();
         } else {
             for (const auto& t : item.tags) hit = hit || folded(t) == r.folded;

@@ -22,15 +22,6 @@ namespace sorv::Planner {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-
-std::string trimBlanks(std::string_view s) {
-    const size_t b = s.find_first_not_of(kBlanks);
-    if (b == std::string_view::npos) return {};
-    const size_t e = s.find_last_not_of(kBlanks);
-    return std::string(s.substr(b, e - b + 1));
-}
-
 std::string curlyQuoted(std::string_view s) {
     return "\u201c" + std::string(s) + "\u201d";
 }
@@ -240,7 +231,7 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
             case ActionKind::rename: {
                 std::string expanded = expand(action.value, values, date, counter);
                 std::replace(expanded.begin(), expanded.end(), '/', '-');
-                const std::string result = trimBlanks(expanded);
+                const std::string result(TextKey::trimBlanks(expanded));
                 if (!isNoName(result)) {
                     c.name = result;
                     if (!item.ext.empty() && (!item.isDirectory || item.isPackage)) c.name += "." + item.ext;
@@ -253,14 +244,14 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
                 c.trash = true;
                 break;
             case ActionKind::tag: {
-                const std::string tag = trimBlanks(action.value);
+                const std::string tag(TextKey::trimBlanks(action.value));
                 if (!tag.empty() && std::find(item.tags.begin(), item.tags.end(), tag) == item.tags.end() &&
                     std::find(c.item.addTags.begin(), c.item.addTags.end(), tag) == c.item.addTags.end())
                     c.item.addTags.push_back(tag);
                 break;
             }
             case ActionKind::compress: {
-                const std::string value = trimBlanks(action.value);
+                const std::string value(TextKey::trimBlanks(action.value));
                 const std::string where =
                     value.empty() ? c.targetFolder : folder(value, plan.root, values, date, counter);
                 c.item.compressTo = path::appending(where, path::deletingPathExtension(c.name) + ".zip");

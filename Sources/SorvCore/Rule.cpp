@@ -1,6 +1,7 @@
 #include "Rule.h"
 
 #include "EnumText.h"
+#include "TextKey.h"
 
 namespace sorv {
 
@@ -62,13 +63,6 @@ constexpr std::array kDateUnits{"days"sv, "weeks"sv, "months"sv, "years"sv};
 bool isDateField(ConditionField f) {
     return f == ConditionField::dateAdded || f == ConditionField::dateCreated ||
            f == ConditionField::dateModified || f == ConditionField::dateOpened;
-}
-
-std::string trimSpacesAndTabs(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return std::string(s.substr(first, last - first + 1));
 }
 
 } // namespace
@@ -161,7 +155,7 @@ std::string phrase(const Condition& c) {
             if (!piece.empty()) {
                 if (!first) valueText += ", ";
                 first = false;
-                if (auto k = fileKindFromRaw(trimSpacesAndTabs(piece))) valueText += label(*k);
+                if (auto k = fileKindFromRaw(TextKey::trimBlanks(piece))) valueText += label(*k);
                 else valueText += piece;
             }
             if (comma == std::string_view::npos) break;

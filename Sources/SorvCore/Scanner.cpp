@@ -28,15 +28,6 @@ namespace sorv::Scanner {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view trimBlanks(std::string_view s) {
-    const size_t b = s.find_first_not_of(kBlanks);
-    if (b == std::string_view::npos) return {};
-    const size_t e = s.find_last_not_of(kBlanks);
-    return s.substr(b, e - b + 1);
-}
-
 std::string lowerExt(std::string_view name) {
     return TextKey::lower(path::pathExtension(name));
 }
@@ -282,7 +273,7 @@ std::unordered_set<std::string> outputFolderNames(const Profile& profile) {
             if (action.kind != ActionKind::move && action.kind != ActionKind::copy &&
                 action.kind != ActionKind::compress)
                 continue;
-            std::string_view value = trimBlanks(action.value);
+            std::string_view value = TextKey::trimBlanks(action.value);
             // Only "~" and "~/…" as written lead to the home folder; "~Old" (or "/~/x") is a
             // folder below the root like any other.
             if (value == "~" || value.starts_with("~/")) continue;

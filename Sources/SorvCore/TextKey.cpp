@@ -88,6 +88,14 @@ std::string nfc(std::string_view text) {
     return utf8(compose(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))));
 }
 
+std::string_view trimBlanks(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t";
+    const size_t b = text.find_first_not_of(kBlanks);
+    if (b == std::string_view::npos) return {};
+    const size_t e = text.find_last_not_of(kBlanks);
+    return text.substr(b, e - b + 1);
+}
+
 } // namespace sorv::TextKey
 
 namespace sorv::Plural {

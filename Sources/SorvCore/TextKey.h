@@ -18,6 +18,10 @@ std::string lower(std::string_view text);
 /// such as names from other systems, compare equal after it. Letter case is kept.
 std::string nfc(std::string_view text);
 
+/// The text without the spaces and tabs at either end. Values people type (rule values,
+/// patterns, ignore entries) are compared this way; other white space is part of them.
+std::string_view trimBlanks(std::string_view text);
+
 } // namespace sorv::TextKey
 
 namespace sorv::Plural {
