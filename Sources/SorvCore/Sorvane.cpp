@@ -6,7 +6,6 @@
 #include "Planner.h"
 
 #include <cerrno>
-#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -134,18 +133,15 @@ UndoOutcome Sorvane::undo(const std::string& runID, const std::optional<std::str
     if (auto now = m_store->run(runID); now && now->status == RunStatus::undoing)
         m_store->reconcileUndo(runID);
 
-    std::map<std::int64_t, OpState> before;
-    for (const OpRecord& op : m_store->ops(runID))
-        before[op.id] = op.state;
+    // Only which operations were undone already matters; reading whole records of a large
+    // run twice costs more than the ids.
+    const std::set<std::int64_t> undoneBefore = m_store->undoneOpIDs(runID);
 
     UndoOutcome outcome = m_undoer->undo(runID, item, renameOnClash, progress);
 
     std::vector<OpRecord> reversed;
-    for (const OpRecord& op : m_store->ops(runID)) {
-        if (op.state != OpState::undone) continue;
-        const auto it = before.find(op.id);
-        if (it == before.end() || it->second != OpState::undone) reversed.push_back(op);
-    }
+    for (const OpRecord& op : m_store->ops(runID))
+        if (op.state == OpState::undone && !undoneBefore.contains(op.id)) reversed.push_back(op);
     m_learner->learnFromUndo(*run, reversed,
                              item ? Learner::UndoScope::singleItem : Learner::UndoScope::wholeRun);
     return outcome;

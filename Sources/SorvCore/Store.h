@@ -209,6 +209,8 @@ public:
     /// Newest first, optionally of one setup.
     std::vector<RunRecord> runs(int limit, const std::optional<Uuid>& profileID = std::nullopt) const;
     std::vector<OpRecord> ops(const std::string& runID) const;
+    /// The ids of the run's operations in the undone state (none when the read fails).
+    std::set<std::int64_t> undoneOpIDs(const std::string& runID) const;
     /// Where a journaled item is now: follows at most 50 later moves and trashes of it.
     std::string currentLocation(const std::string& of, std::int64_t after) const;
 

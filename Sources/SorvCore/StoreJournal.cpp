@@ -273,6 +273,17 @@ std::vector<OpRecord> Store::ops(const std::string& runID) const {
     return out;
 }
 
+std::set<std::int64_t> Store::undoneOpIDs(const std::string& runID) const {
+    std::set<std::int64_t> out;
+    try {
+        m_db->forEach("SELECT id FROM ops WHERE run_id=? AND state='undone'", {runID},
+                      [&](const RowView& r) { out.insert(r.int64("id")); });
+    } catch (const SQLiteError&) {
+        out.clear();
+    }
+    return out;
+}
+
 std::string Store::currentLocation(const std::string& of, std::int64_t after) const {
     std::string current = canonical(of);
     std::int64_t id = after;
