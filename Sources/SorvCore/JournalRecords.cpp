@@ -1,5 +1,6 @@
 #include "JournalRecords.h"
 
+#include "EnumText.h"
 #include "PathText.h"
 
 namespace sorv {
@@ -14,12 +15,6 @@ constexpr std::array<std::string_view, 7> kOpKindNames{"mkdir", "move", "copy", 
 constexpr std::array<std::string_view, 8> kOpStateNames{
     "planned", "done", "failed", "skipped", "undone", "undoFailed", "unknown", "undoing"};
 
-template <class E, size_t N> std::optional<E> lookup(const std::array<std::string_view, N>& names, std::string_view t) {
-    for (size_t i = 0; i < N; ++i)
-        if (names[i] == t) return static_cast<E>(i);
-    return std::nullopt;
-}
-
 template <class R> int count(const R& row, std::string_view column) { return static_cast<int>(row.integer(column)); }
 
 void mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
@@ -28,13 +23,13 @@ template <class T> size_t hashOf(const std::optional<T>& v) { return v ? hashOf(
 
 } // namespace
 
-std::optional<RunStatus> runStatusFromRaw(std::string_view t) { return lookup<RunStatus>(kRunStatusNames, t); }
-std::string_view raw(RunStatus s) { return kRunStatusNames[static_cast<size_t>(s)]; }
-std::string_view label(RunStatus s) { return kRunStatusLabels[static_cast<size_t>(s)]; }
-std::optional<OpKind> opKindFromRaw(std::string_view t) { return lookup<OpKind>(kOpKindNames, t); }
-std::string_view raw(OpKind k) { return kOpKindNames[static_cast<size_t>(k)]; }
-std::optional<OpState> opStateFromRaw(std::string_view t) { return lookup<OpState>(kOpStateNames, t); }
-std::string_view raw(OpState s) { return kOpStateNames[static_cast<size_t>(s)]; }
+std::optional<RunStatus> runStatusFromRaw(std::string_view t) { return enumtext::fromRaw<RunStatus>(kRunStatusNames, t); }
+std::string_view raw(RunStatus s) { return enumtext::text(kRunStatusNames, s); }
+std::string_view label(RunStatus s) { return enumtext::text(kRunStatusLabels, s); }
+std::optional<OpKind> opKindFromRaw(std::string_view t) { return enumtext::fromRaw<OpKind>(kOpKindNames, t); }
+std::string_view raw(OpKind k) { return enumtext::text(kOpKindNames, k); }
+std::optional<OpState> opStateFromRaw(std::string_view t) { return enumtext::fromRaw<OpState>(kOpStateNames, t); }
+std::string_view raw(OpState s) { return enumtext::text(kOpStateNames, s); }
 
 bool RunRecord::canUndo() const {
     switch (status) {
