@@ -44,14 +44,6 @@ std::optional<std::string> jsonList(const std::vector<std::string>& list) {
 
 std::string lower(const std::string& s) { return TextKey::lower(s); }
 
-OpUpdate result(std::int64_t id, OpState state, std::optional<std::string> error = std::nullopt) {
-    OpUpdate u;
-    u.id = id;
-    u.state = state;
-    u.error = std::move(error);
-    return u;
-}
-
 } // namespace
 
 Executor::Executor(Store& store) : m_store(store) {}
@@ -200,19 +192,19 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger, const std::functi
         const NewOp& op = ops[i];
         const std::int64_t id = ids.at(i);
         if (cancelled || failedItems.count(op.item)) {
-            pending.push_back(result(id, OpState::skipped));
+            pending.push_back(opResult(id, OpState::skipped));
             continue;
         }
         if (op.kind != OpKind::mkdir) {
             if (isCancelled && isCancelled()) {
                 cancelled = true;
-                pending.push_back(result(id, OpState::skipped));
+                pending.push_back(opResult(id, OpState::skipped));
                 continue;
             }
             ++done;
             if (progress) progress(RunProgress{done, total, path::lastComponent(op.item)});
         }
-        OpUpdate update = result(id, OpState::done);
+        OpUpdate update = opResult(id, OpState::done);
         std::optional<std::string> message;
         bool noTrash = false;
         if (auto why = refused(op)) {
@@ -242,7 +234,7 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger, const std::functi
             }
         }
         if (message) {
-            update = result(id, OpState::failed, message);
+            update = opResult(id, OpState::failed, message);
             if (noTrash) update.extra = "notrash";
             if (op.kind != OpKind::mkdir) {
                 failedItems.insert(op.item);
@@ -290,13 +282,13 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger, const std::functi
                 continue;
             }
             if (one.empty()) continue;
-            OpUpdate update = result(one.front(), OpState::done);
+            OpUpdate update = opResult(one.front(), OpState::done);
             try {
                 const Performed result = perform(op);
                 update.dst = result.dst;
                 update.extra = result.extra;
             } catch (const std::exception& e) {
-                update = result(one.front(), OpState::failed, friendly(e));
+                update = opResult(one.front(), OpState::failed, friendly(e));
             }
             try {
                 m_store.update({update});

@@ -134,6 +134,16 @@ struct OpUpdate {
     std::optional<std::int64_t> fileSize;
 };
 
+/// A result for operation `id` carrying only its state and error; fields left absent keep
+/// their stored values unless the caller fills them in.
+inline OpUpdate opResult(std::int64_t id, OpState state, std::optional<std::string> error = std::nullopt) {
+    OpUpdate u;
+    u.id = id;
+    u.state = state;
+    u.error = std::move(error);
+    return u;
+}
+
 /// One row of a `runs` query as a record (missing texts empty, missing counts 0, a missing
 /// start the current time, unknown enumeration texts their fallback case).
 RunRecord runRecord(const Row& row);

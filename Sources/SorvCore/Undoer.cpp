@@ -63,14 +63,6 @@ void restoreAdded(const OpRecord& op, const std::string& where) {
     if (op.added) (void)FileDates::setAdded(where, *op.added);
 }
 
-OpUpdate result(std::int64_t id, OpState state, std::optional<std::string> error = std::nullopt) {
-    OpUpdate u;
-    u.id = id;
-    u.state = state;
-    u.error = std::move(error);
-    return u;
-}
-
 } // namespace
 
 Undoer::Undoer(Store& store) : m_store(store) {}
@@ -335,12 +327,12 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
         }
         try {
             reverse(op, renameOnClash);
-            queue.push_back(result(op.id, OpState::undone));
+            queue.push_back(opResult(op.id, OpState::undone));
             if (counted(op.kind)) ++outcome.restored;
         } catch (const std::exception& e) {
             const std::string message =
                 dynamic_cast<const UndoFailure*>(&e) ? std::string(e.what()) : Executor::friendly(e);
-            queue.push_back(result(op.id, OpState::undoFailed, message));
+            queue.push_back(opResult(op.id, OpState::undoFailed, message));
             if (op.kind != OpKind::mkdir) outcome.problems.push_back(UndoProblem{op, message});
         }
         if (queue.size() >= kBatchSize) {
