@@ -1,5 +1,6 @@
 #include "ArchiveCheck.h"
 
+#include "FileOps.h"
 #include "PathText.h"
 #include "platform/ArchiveLister.h"
 
@@ -15,11 +16,6 @@ bool isFolder(const std::string& p) {
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool exists(const std::string& p) {
-    struct stat st {};
-    return lstat(p.c_str(), &st) == 0;
-}
-
 bool hasDotDotPart(std::string_view s) {
     size_t i = 0;
     while (i <= s.size()) {
@@ -33,7 +29,7 @@ bool hasDotDotPart(std::string_view s) {
 
 bool allInside(const std::string& folder, const std::vector<std::string>& rels) {
     for (const auto& r : rels)
-        if (!exists(folder + "/" + r)) return false;
+        if (!FileOps::exists(folder + "/" + r)) return false;
     return true;
 }
 

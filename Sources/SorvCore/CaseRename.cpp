@@ -6,18 +6,12 @@
 #include "PathText.h"
 #include "Uuid.h"
 
-#include <sys/stat.h>
 
 namespace sorv::CaseRename {
 
 namespace {
 
 constexpr const char* kPrefix = ".sorvane-rename-";
-
-bool there(const std::string& p) {
-    struct stat st{};
-    return ::lstat(p.c_str(), &st) == 0;
-}
 
 // A name-based UUID (version 8, the SHA-256 form): the first 16 bytes of the digest of
 // both paths, NUL-separated since no path can hold a NUL.
@@ -56,7 +50,7 @@ void rename(const std::string& from, const std::string& to) {
 
 std::optional<std::string> recover(const std::string& from, const std::string& to) {
     const std::string temp = temporaryPath(from, to);
-    if (!there(temp)) return std::nullopt;
+    if (!FileOps::exists(temp)) return std::nullopt;
     for (const std::string* name : {&from, &to}) {
         try {
             FileOps::rename(temp, *name);

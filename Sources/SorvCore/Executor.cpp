@@ -5,6 +5,7 @@
 
 #include "EngineErrors.h"
 #include "FileItem.h"
+#include "FileOps.h"
 #include "Guard.h"
 #include "Json.h"
 #include "PathText.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 
 namespace sorv {
@@ -28,11 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kBatchSize = 250;
 constexpr auto kBatchInterval = std::chrono::milliseconds(500);
 constexpr int kFinalAttempts = 10;
-
-bool existsFollowing(const std::string& p) {
-    struct stat st{};
-    return ::stat(p.c_str(), &st) == 0;
-}
 
 std::optional<std::string> jsonList(const std::vector<std::string>& list) {
     try {
@@ -59,19 +54,19 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger, const std::functi
     // The folder that must already exist: the dated output folder is made by the run.
     const std::string checked =
         plan.options.datedOutputFolder ? path::deletingLastComponent(plan.root) : plan.root;
-    if (!existsFollowing(checked)) throw SorvError::missingFolder(checked);
+    if (!FileOps::existsFollowing(checked)) throw SorvError::missingFolder(checked);
 
     // Folders to create, each once, outermost first, in the order items first need them.
     std::vector<std::string> folders;
     std::set<std::string> planned;
     auto need = [&](const std::string& target) {
         std::string folder = path::standardize(path::deletingLastComponent(target));
-        if (existsFollowing(folder)) return;
+        if (FileOps::existsFollowing(folder)) return;
         std::vector<std::string> missing;
         while (folder != "/" && !folder.empty() && !planned.count(folder)) {
             missing.push_back(folder);
             folder = path::deletingLastComponent(folder);
-            if (existsFollowing(folder)) break;
+            if (FileOps::existsFollowing(folder)) break;
         }
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
             planned.insert(*it);

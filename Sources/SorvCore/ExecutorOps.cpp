@@ -27,16 +27,6 @@ namespace {
 
 constexpr size_t kNameMax = 255;
 
-bool there(const std::string& p) {
-    struct stat st{};
-    return ::lstat(p.c_str(), &st) == 0;
-}
-
-bool existsFollowing(const std::string& p) {
-    struct stat st{};
-    return ::stat(p.c_str(), &st) == 0;
-}
-
 std::optional<std::string> linkText(const std::string& p) {
     std::string buf(4096, '\0');
     const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
@@ -264,7 +254,7 @@ std::optional<std::string> Executor::volume(const std::string& folder) {
         if (auto it = m_volumeCache.find(folder); it != m_volumeCache.end()) return it->second;
     }
     std::string p = folder;
-    while (!existsFollowing(p) && p != "/" && !p.empty()) p = path::deletingLastComponent(p);
+    while (!FileOps::existsFollowing(p) && p != "/" && !p.empty()) p = path::deletingLastComponent(p);
     struct stat st{};
     if (::stat(p.c_str(), &st) != 0) return std::nullopt;
     const std::string answer = std::to_string(static_cast<unsigned long long>(st.st_dev));
@@ -292,8 +282,8 @@ Executor::Performed Executor::perform(const NewOp& op) {
 }
 
 Executor::Performed Executor::move(const std::string& src, const std::string& dst) {
-    if (!existsFollowing(src) && !isSymlink(src)) throw SorvError::missingItem(src);
-    if (there(dst)) {
+    if (!FileOps::existsFollowing(src) && !isSymlink(src)) throw SorvError::missingItem(src);
+    if (FileOps::exists(dst)) {
         if (isSameFile(src, dst)) return caseOnlyRename(src, dst);
         throw occupied(dst);
     }
@@ -358,7 +348,7 @@ Executor::Performed Executor::caseOnlyRename(const std::string& src, const std::
 }
 
 Executor::Performed Executor::copyItem(const std::string& src, const std::string& dst) {
-    if (there(dst)) throw occupied(dst);
+    if (FileOps::exists(dst)) throw occupied(dst);
     const std::string partial = partialPath(dst);
     try {
         FileCopy::copy(src, partial);
@@ -390,7 +380,7 @@ Executor::Performed Executor::tag(const std::string& src, const std::optional<st
 }
 
 Executor::Performed Executor::zip(const std::string& src, const std::string& dst) {
-    if (there(dst)) throw occupied(dst); // a dangling link counts as occupied too
+    if (FileOps::exists(dst)) throw occupied(dst); // a dangling link counts as occupied too
     const std::string partial = partialPath(dst);
     struct stat st{};
     const bool keepParent = ::stat(src.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !isSymlink(src);

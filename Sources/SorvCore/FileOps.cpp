@@ -124,6 +124,16 @@ bool isCrossDevice(const std::exception& ex) {
     return fe->underlyingPosix() == EXDEV;
 }
 
+bool exists(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool existsFollowing(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
 } // namespace FileOps
 
 } // namespace sorv

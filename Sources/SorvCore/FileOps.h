@@ -71,6 +71,12 @@ FileError error(int code, const std::string& from, const std::string& to);
 /// Whether the error says only that the two places lie on different volumes.
 bool isCrossDevice(const std::exception& error);
 
+/// Something is at `path` itself: a symbolic link counts even when it leads nowhere.
+bool exists(const std::string& path);
+
+/// `path` leads to something, following symbolic links: a dangling link does not count.
+bool existsFollowing(const std::string& path);
+
 } // namespace FileOps
 
 } // namespace sorv

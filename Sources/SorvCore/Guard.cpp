@@ -1,5 +1,6 @@
 #include "Guard.h"
 
+#include "FileOps.h"
 #include "PathText.h"
 #include "Paths.h"
 #include "Safety.h"
@@ -8,7 +9,6 @@
 
 #include <cstdlib>
 #include <deque>
-#include <sys/stat.h>
 
 namespace sorv::Guard {
 
@@ -41,11 +41,6 @@ std::string lowerText(std::string_view s) {
 }
 
 std::string lowerExt(std::string_view name) { return lowerText(path::pathExtension(name)); }
-
-bool exists(const std::string& p) {
-    struct stat st {};
-    return stat(p.c_str(), &st) == 0;
-}
 
 std::vector<std::string> loweredAll(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
@@ -99,7 +94,7 @@ std::string relativeTo(const std::string& full, const std::string& base) {
 // missing rest kept as written.
 std::string fullFolder(std::string parent) {
     std::deque<std::string> trailing;
-    while (!parent.empty() && parent != "/" && !exists(parent)) {
+    while (!parent.empty() && parent != "/" && !FileOps::existsFollowing(parent)) {
         trailing.push_front(path::lastComponent(parent));
         parent = path::deletingLastComponent(parent);
     }

@@ -2,6 +2,7 @@
 // commands of the app's "Learned" list.
 #include "Learner.h"
 
+#include "FileOps.h"
 #include "JournalRecords.h"
 #include "PathText.h"
 #include "Paths.h"
@@ -10,7 +11,6 @@
 #include "TextKey.h"
 #include "platform/Trash.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::string_view kOpen = "\u201C";
 constexpr std::string_view kClose = "\u201D";
-
-// Existence as the item itself: a moved symbolic link that dangles is still where it was put.
-bool there(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
 
 bool isKeepOut(const Lesson& l, std::string_view rule, std::string_view pattern, const std::optional<Uuid>& setup) {
     return l.kind == Lesson::Kind::keepOut && l.ruleName && sameText(*l.ruleName, rule) && sameText(l.pattern, pattern) &&
@@ -179,8 +173,9 @@ void Learner::checkMovedOut(const Profile& profile, DateTime now) {
         if (settled.count(op.id)) continue;
         if (!op.dst || !op.rule) continue;
         const std::string& dst = *op.dst;
-        // Still where the rule put it: looked at again while it stays within the window.
-        if (there(dst)) continue;
+        // Still where the rule put it: looked at again while it stays within the window. The
+        // item itself counts, so a moved symbolic link that dangles is still where it was put.
+        if (FileOps::exists(dst)) continue;
         if (m_store.currentLocation(dst, op.id) != dst) { // the system itself moved it on
             settled.insert(op.id);
             continue;
@@ -190,11 +185,11 @@ void Learner::checkMovedOut(const Profile& profile, DateTime now) {
         auto trashes = Trash::filesFoldersFor(dst);
         trashes.push_back(homeTrashFiles);
         if (std::any_of(trashes.begin(), trashes.end(),
-                        [&](const std::string& files) { return there(path::appending(files, name)); })) {
+                        [&](const std::string& files) { return FileOps::exists(path::appending(files, name)); })) {
             settled.insert(op.id);
             continue;
         }
-        if (!there(path::deletingLastComponent(dst))) { // the whole folder is gone
+        if (!FileOps::exists(path::deletingLastComponent(dst))) { // the whole folder is gone
             settled.insert(op.id);
             continue;
         }
