@@ -8,26 +8,10 @@
 #include "Undoer.h"
 #include "Uuid.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 using namespace sorv;
 using namespace sorv::test;
-
-namespace {
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.emplace_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-} // namespace
 
 // A change of letter case cut off between its two renames: the item must be found again
 // from the journal alone and given a proper name, never over another item.

@@ -4,7 +4,6 @@
 #include "Undoer.h"
 
 #include <chrono>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,17 +18,6 @@ using namespace sorv::test;
 extern char** environ;
 
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.emplace_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 pid_t spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;

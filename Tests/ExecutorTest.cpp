@@ -10,7 +10,6 @@
 #include "TestSupport.h"
 #include "platform/Trash.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,17 +29,6 @@ NewOp opOf(OpKind kind, const std::string& src, std::optional<std::string> dst =
     op.src = src;
     op.dst = std::move(dst);
     return op;
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.emplace_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 bool anyTemporaryIn(const std::string& folder) {

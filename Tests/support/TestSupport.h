@@ -40,6 +40,8 @@ void writeFile(const std::string& path, const std::string& content = {});
 std::string readFile(const std::string& path);
 bool exists(const std::string& path); // lstat: a dangling link exists
 void makeDirs(const std::string& path);
+/// The names in a folder, sorted, without "." and ".."; empty when it cannot be opened.
+std::vector<std::string> namesIn(const std::string& folder);
 /// Removes a tree (links are removed, never followed).
 void removeTree(const std::string& path);
 
