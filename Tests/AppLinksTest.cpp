@@ -1,4 +1,4 @@
-#include "AppLinks.h"
+#include "automation/AppLinks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ArchiveCheck.h"
+#include "model/ArchiveCheck.h"
 #include "TestSupport.h"
 
 #include <archive.h>
@@ -25,8 +25,12 @@ struct Entry {
 void writeArchive(const std::string& path, Format format, const std::vector<Entry>& entries) {
     struct archive* a = archive_write_new();
     switch (format) {
-    case Format::zip: archive_write_set_format_zip(a); break;
-    case Format::tar: archive_write_set_format_pax_restricted(a); break;
+    case Format::zip:
+        archive_write_set_format_zip(a);
+        break;
+    case Format::tar:
+        archive_write_set_format_pax_restricted(a);
+        break;
     case Format::tarGz:
         archive_write_set_format_pax_restricted(a);
         archive_write_add_filter_gzip(a);
@@ -53,18 +57,20 @@ void writeArchive(const std::string& path, Format format, const std::vector<Entr
 
 std::vector<Entry> files(std::initializer_list<const char*> names) {
     std::vector<Entry> out;
-    for (auto n : names) out.push_back({n, false});
+    for (auto n : names)
+        out.push_back({n, false});
     return out;
 }
 
 } // namespace
 
 class ArchiveCheckTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::string p(const std::string& rel) const { return dir / rel; }
     void layout(std::initializer_list<const char*> paths) {
-        for (auto rel : paths) writeFile(p(rel), "x");
+        for (auto rel : paths)
+            writeFile(p(rel), "x");
     }
 };
 
@@ -87,24 +93,39 @@ TEST_F(ArchiveCheckTest, DirectAndTopFolderLayouts) {
         bool unpacked;
     } cases[] = {
         {"plain entries", files({"a.jpg", "sub/b.jpg"}), {"a.jpg", "sub/b.jpg"}, true},
-        {"top folder, unpacked without it", files({"Photos/a.jpg", "Photos/sub/b.jpg"}), {"a.jpg", "sub/b.jpg"}, true},
-        {"top folder, unpacked with it", files({"Photos/a.jpg", "Photos/sub/b.jpg"}), {"Photos/a.jpg", "Photos/sub/b.jpg"}, true},
-        {"two first components are only tested directly", files({"Photos/a.jpg", "notes.txt"}), {"a.jpg", "notes.txt"}, false},
+        {"top folder, unpacked without it",
+         files({"Photos/a.jpg", "Photos/sub/b.jpg"}),
+         {"a.jpg", "sub/b.jpg"},
+         true},
+        {"top folder, unpacked with it",
+         files({"Photos/a.jpg", "Photos/sub/b.jpg"}),
+         {"Photos/a.jpg", "Photos/sub/b.jpg"},
+         true},
+        {"two first components are only tested directly",
+         files({"Photos/a.jpg", "notes.txt"}),
+         {"a.jpg", "notes.txt"},
+         false},
         {"one entry missing", files({"a.jpg", "b.jpg"}), {"a.jpg"}, false},
         {"a lone file named like the folder", files({"Photos"}), {"x"}, false},
         {"leading ./ is dropped", {{"./"}, {"./a.txt"}, {"././b.txt"}}, {"a.txt", "b.txt"}, true},
-        {"only desktop files and folders", {{"__MACOSX/._a.jpg"}, {"d/.DS_Store"}, {"._b"}, {"folder", true}, {"f2/"}},
-         {"x"}, false},
+        {"only desktop files and folders",
+         {{"__MACOSX/._a.jpg"}, {"d/.DS_Store"}, {"._b"}, {"folder", true}, {"f2/"}},
+         {"x"},
+         false},
         // Each hostile name would be found on disk if it were joined to the folder path.
         {"hostile parent entry", files({"a.jpg", "../a.jpg"}), {"a.jpg", "../a.jpg"}, false},
         {"hostile absolute entry", files({"a.jpg", "/etc/hostname"}), {"a.jpg", "etc/hostname"}, false},
-        {"hostile inner parent part", files({"a.jpg", "sub/../../a.jpg"}), {"a.jpg", "sub/x", "../a.jpg"}, false},
+        {"hostile inner parent part",
+         files({"a.jpg", "sub/../../a.jpg"}),
+         {"a.jpg", "sub/x", "../a.jpg"},
+         false},
     };
     int n = 0;
     for (const auto& c : cases) {
         const std::string sub = "case" + std::to_string(n++);
         makeDirs(p(sub + "/Photos"));
-        for (auto rel : c.folderHolds) writeFile(p(sub + "/Photos/" + rel), "x");
+        for (auto rel : c.folderHolds)
+            writeFile(p(sub + "/Photos/" + rel), "x");
         writeArchive(p(sub + "/Photos.zip"), Format::zip, c.entries);
         EXPECT_EQ(ArchiveCheck::hasUnpackedCopy(p(sub + "/Photos.zip")), c.unpacked) << c.what;
     }
@@ -124,7 +145,8 @@ TEST_F(ArchiveCheckTest, ListingFiltersAndRefusals) {
 
 TEST_F(ArchiveCheckTest, TwentyThousandEntriesAtMost) {
     std::vector<Entry> entries;
-    for (int i = 0; i < 20000; ++i) entries.push_back({"f" + std::to_string(i)});
+    for (int i = 0; i < 20000; ++i)
+        entries.push_back({"f" + std::to_string(i)});
     writeArchive(p("max.zip"), Format::zip, entries);
     auto listed = ArchiveCheck::list(p("max.zip"));
     ASSERT_TRUE(listed);

@@ -1,5 +1,5 @@
-#include "AutomationPolicy.h"
-#include "Scheduler.h"
+#include "automation/AutomationPolicy.h"
+#include "automation/Scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST_F(AutomationPolicyTest, ResetForgetsFailuresSweepsAndChangesButNotTheRunOrQ
     EXPECT_EQ(policy.folderChanged(id, 5, at(3)), Action::ignore()) << "still quiet";
 }
 
-#include "Plan.h"
+#include "model/Plan.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BuiltInRules.h"
+#include "model/BuiltInRules.h"
 #include "TestSupport.h"
 #include "platform/UserDirs.h"
 
@@ -20,14 +20,15 @@ Rule userRule(std::string name) {
 
 std::vector<Uuid> ids(const std::vector<Rule>& rules) {
     std::vector<Uuid> out;
-    for (const auto& r : rules) out.push_back(r.id);
+    for (const auto& r : rules)
+        out.push_back(r.id);
     return out;
 }
 
 // Recommended setups depend on the session's user directories: point their file at a
 // fresh, empty config folder so the machine's own never leaks in.
 class BuiltInRulesTest : public ::testing::Test {
-protected:
+  protected:
     TempDir config;
     ScopedEnv xdg{"XDG_CONFIG_HOME", config.path()};
     const std::string home = "/home/tester";
@@ -72,7 +73,8 @@ TEST_F(BuiltInRulesTest, AllGivesTheKindRulesInListOrder) {
 TEST_F(BuiltInRulesTest, ReconcileOfNothingAppendsEveryKindSwitchedOff) {
     const auto out = BuiltInRules::reconcile({});
     EXPECT_EQ(ids(out), ids(BuiltInRules::all()));
-    for (const auto& r : out) EXPECT_FALSE(r.enabled) << r.name;
+    for (const auto& r : out)
+        EXPECT_FALSE(r.enabled) << r.name;
 }
 
 TEST_F(BuiltInRulesTest, ReconcileOfCurrentRulesKeepsThem) {
@@ -154,17 +156,21 @@ TEST_F(BuiltInRulesTest, ReadyMadeRules) {
     EXPECT_EQ(&ex, &BuiltInRules::examples());
     EXPECT_EQ(ex[1].summary(),
               "Kind is Installer, Disk image and Date added is more than 14 days old  Trash");
-    EXPECT_EQ(ex[2].summary(), "Name contains \u201Cinvoice\u201D or Name contains \u201Creceipt\u201D  \u2192 Invoices/{year}");
+    EXPECT_EQ(
+        ex[2].summary(),
+        "Name contains \u201Cinvoice\u201D or Name contains \u201Creceipt\u201D  \u2192 Invoices/{year}");
     EXPECT_EQ(ex[4].summary(), "Kind is Image  rename \u201C{date} {name}\u201D, \u2192 Images/{year}");
-    for (const auto& r : ex) EXPECT_TRUE(r.isEditable() && r.enabled) << r.name;
+    for (const auto& r : ex)
+        EXPECT_TRUE(r.isEditable() && r.enabled) << r.name;
 
     const auto auto1 = BuiltInRules::downloadsAutopilot();
     ASSERT_EQ(auto1.size(), 3u);
     EXPECT_EQ(ids(auto1), (std::vector<Uuid>{BuiltInRules::autopilotId(1), BuiltInRules::autopilotId(2),
-                                              BuiltInRules::autopilotId(3)}));
+                                             BuiltInRules::autopilotId(3)}));
     EXPECT_NE(auto1[0].conditions[0].id, BuiltInRules::downloadsAutopilot()[0].conditions[0].id);
-    EXPECT_EQ(auto1[1].summary(), "Kind is Archive and An unzipped copy next to it exists and Date added is more "
-                                  "than 7 days old  Trash");
+    EXPECT_EQ(auto1[1].summary(),
+              "Kind is Archive and An unzipped copy next to it exists and Date added is more "
+              "than 7 days old  Trash");
     EXPECT_EQ(auto1[2].summary(), "Last opened is more than 6 months old  \u2192 Old Items/{year}/{kind}");
     EXPECT_TRUE(auto1[0].trashes() && auto1[1].trashes() && !auto1[2].trashes());
 
@@ -187,7 +193,8 @@ TEST_F(BuiltInRulesTest, RecommendedSetupForAPlainFolder) {
     expected.leaveRecentDays = 1;
     EXPECT_EQ(p.options, expected);
     EXPECT_EQ(p.automation, Automation{});
-    EXPECT_NE(BuiltInRules::recommendedProfile("/data/x", home).id, BuiltInRules::recommendedProfile("/data/x", home).id);
+    EXPECT_NE(BuiltInRules::recommendedProfile("/data/x", home).id,
+              BuiltInRules::recommendedProfile("/data/x", home).id);
 }
 
 TEST_F(BuiltInRulesTest, RecommendedSetupRecognisesDownloadsAndDesktop) {
@@ -210,7 +217,8 @@ TEST_F(BuiltInRulesTest, RecommendedSetupRecognisesDownloadsAndDesktop) {
     for (const auto& c : cases) {
         const Profile p = BuiltInRules::recommendedProfile(c.url, home);
         std::size_t on = 0;
-        for (const auto& r : p.rules) on += r.enabled;
+        for (const auto& r : p.rules)
+            on += r.enabled;
         EXPECT_EQ(p.rules.size(), c.rules) << c.url;
         EXPECT_EQ(on, c.enabled) << c.url;
         EXPECT_EQ(p.options.leaveRecentDays, c.leaveRecentDays) << c.url;
@@ -226,11 +234,10 @@ TEST_F(BuiltInRulesTest, RecommendedSetupRecognisesDownloadsAndDesktop) {
 }
 
 TEST_F(BuiltInRulesTest, RecommendedSetupFollowsTheSessionsUserDirectories) {
-    sorv::test::writeFile(config / "user-dirs.dirs",
-                          "# written by the session\n"
-                          "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
-                          "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"
-                          "XDG_DOWNLOAD_DIR=\"/srv/T\u00E9l\u00E9chargements\"\n");
+    sorv::test::writeFile(config / "user-dirs.dirs", "# written by the session\n"
+                                                     "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                                                     "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"
+                                                     "XDG_DOWNLOAD_DIR=\"/srv/T\u00E9l\u00E9chargements\"\n");
     EXPECT_EQ(UserDirs::desktop(home), home + "/Bureau");
     EXPECT_EQ(UserDirs::downloads(home), "/srv/T\u00E9l\u00E9chargements");
 
@@ -242,9 +249,8 @@ TEST_F(BuiltInRulesTest, RecommendedSetupFollowsTheSessionsUserDirectories) {
 }
 
 TEST_F(BuiltInRulesTest, UserDirectoryEntriesThatNameNoFolderFallBack) {
-    sorv::test::writeFile(config / "user-dirs.dirs",
-                          "XDG_DESKTOP_DIR=\"$HOME\"\n"
-                          "XDG_DOWNLOAD_DIR=relative/path\n");
+    sorv::test::writeFile(config / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME\"\n"
+                                                     "XDG_DOWNLOAD_DIR=relative/path\n");
     EXPECT_EQ(UserDirs::desktop(home), home + "/Desktop");
     EXPECT_EQ(UserDirs::downloads(home), home + "/Downloads");
     // The home folder itself never gets the Desktop treatment.

@@ -1,12 +1,13 @@
-#include "CaseRename.h"
-#include "Executor.h"
-#include "PathText.h"
-#include "Paths.h"
-#include "Plan.h"
-#include "Store.h"
+#include "platform/CaseRename.h"
 #include "TestSupport.h"
-#include "Undoer.h"
-#include "Uuid.h"
+#include "engine/Executor.h"
+#include "engine/Undoer.h"
+#include "journal/Store.h"
+#include "model/Paths.h"
+#include "model/Plan.h"
+#include "platform/ItemChecks.h"
+#include "values/PathText.h"
+#include "values/Uuid.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using namespace sorv::test;
 // A change of letter case cut off between its two renames: the item must be found again
 // from the journal alone and given a proper name, never over another item.
 class CaseRenameTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScopedEnv home{"HOME", dir.path()};
     ScopedEnv data{"XDG_DATA_HOME", dir / "data"};
@@ -118,7 +119,7 @@ TEST_F(CaseRenameTest, InterruptedUndoGivesTheItemANameBackAndTheNextUndoFinishe
     Store store(dir / "store");
     const auto [run, id] = journalMove(store);
     writeFile(dst, "report"); // the tidy's move went through
-    const auto ident = Executor::identity(dst);
+    const auto ident = ItemChecks::identity(dst);
     OpUpdate done;
     done.id = id;
     done.fileID = ident->id;

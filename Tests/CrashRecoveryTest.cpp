@@ -1,7 +1,7 @@
-#include "Executor.h"
-#include "Store.h"
 #include "TestSupport.h"
-#include "Undoer.h"
+#include "engine/Executor.h"
+#include "engine/Undoer.h"
+#include "journal/Store.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -22,7 +22,8 @@ namespace {
 pid_t spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     std::vector<std::string> store = args;
-    for (auto& a : store) argv.push_back(a.data());
+    for (auto& a : store)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
     posix_spawn(&pid, store[0].c_str(), nullptr, nullptr, argv.data(), environ);
@@ -41,14 +42,15 @@ int waitFor(pid_t pid) {
 // a whole-run undo puts every file back with its content. Nothing lost, nothing doubled,
 // no temporary item left.
 class CrashRecoveryTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScopedEnv home{"HOME", dir.path()};
     ScopedEnv data{"XDG_DATA_HOME", dir / "data"};
     std::string source = dir / "src";
 
     void makeFiles(int count, size_t bigSize = 0) {
-        for (int i = 0; i < count; ++i) writeFile(source + "/file" + std::to_string(i) + ".txt", "content " + std::to_string(i));
+        for (int i = 0; i < count; ++i)
+            writeFile(source + "/file" + std::to_string(i) + ".txt", "content " + std::to_string(i));
         if (bigSize) writeFile(source + "/big.bin", std::string(bigSize, 'B'));
     }
 
@@ -60,7 +62,8 @@ protected:
         Undoer undoer(store);
         const auto outcome = undoer.undo(runs.front().id, std::nullopt, false);
         EXPECT_FALSE(outcome.error);
-        for (const auto& p : outcome.problems) ADD_FAILURE() << p.op.src << ": " << p.message;
+        for (const auto& p : outcome.problems)
+            ADD_FAILURE() << p.op.src << ": " << p.message;
         for (int i = 0; i < count; ++i) {
             const std::string p = source + "/file" + std::to_string(i) + ".txt";
             ASSERT_TRUE(exists(p)) << p;
@@ -69,8 +72,10 @@ protected:
         if (bigSize) {
             EXPECT_EQ(readFile(source + "/big.bin"), std::string(bigSize, 'B'));
         }
-        EXPECT_EQ(namesIn(source).size(), static_cast<size_t>(count) + (bigSize ? 1 : 0)) << "nothing extra, no temporary";
-        EXPECT_TRUE(namesIn(target).empty()) << "nothing doubled at the destination: " << namesIn(target).front();
+        EXPECT_EQ(namesIn(source).size(), static_cast<size_t>(count) + (bigSize ? 1 : 0))
+            << "nothing extra, no temporary";
+        EXPECT_TRUE(namesIn(target).empty())
+            << "nothing doubled at the destination: " << namesIn(target).front();
     }
 };
 
@@ -82,8 +87,8 @@ TEST_F(CrashRecoveryTest, TidyKilledAtOperationNIsPutBackWhole) {
         removeTree(dir / "store");
         makeFiles(2000);
         makeDirs(dir / "out");
-        const int status = waitFor(spawn({helperPath("crash_tidy"), "tidy", dir / "store", source, dir / "out",
-                                          std::to_string(killAt)}));
+        const int status = waitFor(spawn(
+            {helperPath("crash_tidy"), "tidy", dir / "store", source, dir / "out", std::to_string(killAt)}));
         ASSERT_EQ(status, 128 + SIGKILL);
         settleAndUndo(dir / "out", 2000, 0);
     }
@@ -117,8 +122,9 @@ TEST_F(CrashRecoveryTest, CrossDiskTidyKilledBeforeTheOriginalLeavesOrDuringTheC
     } shm{other.path};
     // Killed as the 3rd original is about to go to the Trash: its copy is in place.
     makeFiles(20);
-    ASSERT_EQ(waitFor(spawn({helperPath("crash_tidy"), "tidy", dir / "store", source, shm.path(), "3", "trash"})),
-              128 + SIGKILL);
+    ASSERT_EQ(
+        waitFor(spawn({helperPath("crash_tidy"), "tidy", dir / "store", source, shm.path(), "3", "trash"})),
+        128 + SIGKILL);
     settleAndUndo(shm.path(), 20, 0);
 
     // Killed while a large file is being copied: a temporary copy is left on the other disk.

@@ -1,11 +1,11 @@
-#include "Duplicates.h"
+#include "automation/Duplicates.h"
 
-#include "EngineErrors.h"
-#include "FileOps.h"
-#include "Hashing.h"
-#include "PathText.h"
-#include "Safety.h"
 #include "TestSupport.h"
+#include "model/EngineErrors.h"
+#include "model/Safety.h"
+#include "platform/FileOps.h"
+#include "platform/Hashing.h"
+#include "values/PathText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "EngineErrors.h"
+#include "model/EngineErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,23 @@
-#include "EngineErrors.h"
-#include "Executor.h"
-#include "FileItem.h"
-#include "Paths.h"
-#include "Store.h"
 #include "TestSupport.h"
-#include "Undoer.h"
+#include "engine/Executor.h"
+#include "engine/Undoer.h"
+#include "journal/Store.h"
+#include "model/EngineErrors.h"
+#include "model/FileItem.h"
+#include "model/Paths.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace sorv;
 using namespace sorv::test;
 
 // Runs and undos of real plans on real folders with a real journal.
 class ExecutorRunTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScopedEnv home{"HOME", dir.path()};
     ScopedEnv data{"XDG_DATA_HOME", dir / "data"};
@@ -65,9 +65,9 @@ TEST_F(ExecutorRunTest, OperationsAreJournaledInTheirFixedOrder) {
     EXPECT_EQ(outcome.run.status, RunStatus::done);
     const auto journal = ops(outcome);
     const std::vector<std::pair<OpKind, std::string>> expected{
-        {OpKind::mkdir, out("x/y/z")},      {OpKind::mkdir, out("zips")},  {OpKind::mkdir, out("m")},
-        {OpKind::mkdir, out("m/n")},        {OpKind::zip, src("a.txt")},   {OpKind::copy, src("a.txt")},
-        {OpKind::tag, src("a.txt")},        {OpKind::trash, out("x/y/a.txt")}, {OpKind::move, src("a.txt")},
+        {OpKind::mkdir, out("x/y/z")}, {OpKind::mkdir, out("zips")},      {OpKind::mkdir, out("m")},
+        {OpKind::mkdir, out("m/n")},   {OpKind::zip, src("a.txt")},       {OpKind::copy, src("a.txt")},
+        {OpKind::tag, src("a.txt")},   {OpKind::trash, out("x/y/a.txt")}, {OpKind::move, src("a.txt")},
         {OpKind::move, src("b.txt")},
     };
     ASSERT_EQ(journal.size(), expected.size());
@@ -79,7 +79,8 @@ TEST_F(ExecutorRunTest, OperationsAreJournaledInTheirFixedOrder) {
     }
     EXPECT_EQ(journal[6].dst, R"(["Red"])");
     EXPECT_EQ(journal[6].extra, "[]");
-    EXPECT_EQ(journal[7].item, Paths::canonical(src("a.txt"))) << "the replaced item's trash belongs to the item";
+    EXPECT_EQ(journal[7].item, Paths::canonical(src("a.txt")))
+        << "the replaced item's trash belongs to the item";
     EXPECT_EQ(journal[7].extra, "replaced");
     EXPECT_TRUE(journal[8].fileID);
     EXPECT_EQ(readFile(out("x/y/a.txt")), "A");
@@ -126,8 +127,8 @@ TEST_F(ExecutorRunTest, CancelledFromTheStartMakesFoldersOnlyAndStops) {
     writeFile(src("sub/a.txt"), "A");
     p.items = {item(src("sub/a.txt"), out("new/a.txt"))};
     int calls = 0;
-    const auto outcome =
-        executor.run(p, RunTrigger::manual, [&](const RunProgress&) { ++calls; }, [] { return true; });
+    const auto outcome = executor.run(
+        p, RunTrigger::manual, [&](const RunProgress&) { ++calls; }, [] { return true; });
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(outcome.run.status, RunStatus::stopped);
     const auto journal = ops(outcome);
@@ -158,7 +159,8 @@ TEST_F(ExecutorRunTest, ProgressCountsItemOperationsOnly) {
         p.items.push_back(item(src("f" + std::to_string(i)), out("new/f" + std::to_string(i))));
     }
     std::vector<std::tuple<int, int, std::string>> seen;
-    (void)executor.run(p, RunTrigger::manual, [&](const RunProgress& r) { seen.emplace_back(r.done, r.total, r.current); });
+    (void)executor.run(p, RunTrigger::manual,
+                       [&](const RunProgress& r) { seen.emplace_back(r.done, r.total, r.current); });
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], std::make_tuple(1, 3, std::string("f0")));
     EXPECT_EQ(seen[2], std::make_tuple(3, 3, std::string("f2")));
@@ -174,7 +176,8 @@ TEST_F(ExecutorRunTest, ResultsAreWrittenInBatchesOf250) {
     const auto outcome = executor.run(p, RunTrigger::manual, [&](const RunProgress& r) {
         if (r.done != 300) return;
         const auto runs = store->runs(1);
-        for (const auto& op : store->ops(runs.front().id)) atOp300.push_back(op.state);
+        for (const auto& op : store->ops(runs.front().id))
+            atOp300.push_back(op.state);
     });
     ASSERT_EQ(atOp300.size(), 300u);
     // Unless half a second passed, the first batch is exactly the first 250 results.
@@ -223,7 +226,8 @@ TEST_F(ExecutorRunTest, GuardRefusalFailsTheOperation) {
     p.items = {item(src("a.txt"), "/etc/a.txt")};
     const auto outcome = executor.run(p, RunTrigger::manual);
     ASSERT_EQ(outcome.errors.size(), 1u);
-    EXPECT_TRUE(outcome.errors[0].message.starts_with("Protected, so left alone: ")) << outcome.errors[0].message;
+    EXPECT_TRUE(outcome.errors[0].message.starts_with("Protected, so left alone: "))
+        << outcome.errors[0].message;
     EXPECT_TRUE(exists(src("a.txt")));
 }
 

@@ -1,14 +1,15 @@
-#include "EngineErrors.h"
-#include "Executor.h"
-#include "FileItem.h"
-#include "FileOps.h"
-#include "Hashing.h"
-#include "Json.h"
-#include "PathText.h"
-#include "Paths.h"
-#include "Store.h"
+#include "engine/Executor.h"
 #include "TestSupport.h"
+#include "journal/Store.h"
+#include "model/EngineErrors.h"
+#include "model/FileItem.h"
+#include "model/Paths.h"
+#include "platform/FileOps.h"
+#include "platform/Hashing.h"
+#include "platform/ItemChecks.h"
 #include "platform/Trash.h"
+#include "values/Json.h"
+#include "values/PathText.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ void makeSparse(const std::string& p, off_t size, char last) {
 
 // Every test gets its own home, Trash and data folder.
 class ExecutorTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScopedEnv home{"HOME", dir.path()};
     ScopedEnv data{"XDG_DATA_HOME", dir / "data"};
@@ -71,7 +72,8 @@ TEST_F(ExecutorTest, EachKindDoesItsOneThing) {
     EXPECT_EQ(readFile(dir / "new/a.txt"), "A");
     EXPECT_FALSE(exists(dir / "a.txt"));
 
-    EXPECT_EQ(executor.perform(opOf(OpKind::copy, dir / "new/a.txt", dir / "copy.txt")), Executor::Performed{});
+    EXPECT_EQ(executor.perform(opOf(OpKind::copy, dir / "new/a.txt", dir / "copy.txt")),
+              Executor::Performed{});
     EXPECT_EQ(readFile(dir / "copy.txt"), "A");
     EXPECT_EQ(readFile(dir / "new/a.txt"), "A");
 
@@ -98,7 +100,8 @@ TEST_F(ExecutorTest, EachKindDoesItsOneThing) {
 TEST_F(ExecutorTest, TagsAreReadAsTheScanReadThem) {
     // Other programs write the attribute in their own ways; adding a tag must keep each
     // of the user's tags exactly as the preview showed it.
-    const std::string raws[] = {"Red,Blue", " Red , Blue ", "Red,,Blue,", std::string("Red,Blue\0", 9), "\t", "Rot,Blå"};
+    const std::string raws[] = {"Red,Blue", " Red , Blue ", "Red,,Blue,", std::string("Red,Blue\0", 9),
+                                "\t",       "Rot,Blå"};
     for (const auto& raw : raws) {
         SCOPED_TRACE(raw);
         const std::string p = dir / "item.txt";
@@ -147,7 +150,7 @@ TEST_F(ExecutorTest, MissingSourceOfAMoveFailsButADanglingLinkMoves) {
     }
     ASSERT_EQ(symlink("nowhere", (dir / "link").c_str()), 0);
     executor.perform(opOf(OpKind::move, dir / "link", dir / "moved-link"));
-    EXPECT_TRUE(Executor::isSymlink(dir / "moved-link"));
+    EXPECT_TRUE(ItemChecks::isSymlink(dir / "moved-link"));
 }
 
 TEST_F(ExecutorTest, HalfFailedCaseOnlyRenamePutsTheItemBack) {
@@ -163,13 +166,15 @@ TEST_F(ExecutorTest, HalfFailedCaseOnlyRenamePutsTheItemBack) {
 TEST_F(ExecutorTest, MoveToAnotherDiskIsVerifiedDurableAndTrashesTheOriginal) {
     if (!onDifferentDevices(dir.path(), "/dev/shm")) GTEST_SKIP() << "/tmp and /dev/shm are one file system";
     TempDir shm("/dev/shm");
-    const std::string longName = std::string(246, 'x') + ".pdf"; // 250 bytes: the partial name must be shortened
+    const std::string longName =
+        std::string(246, 'x') + ".pdf"; // 250 bytes: the partial name must be shortened
     writeFile(dir / "plain.txt", "plain");
     writeFile(dir / longName, "long");
     writeFile(dir / "tree/a.txt", "a");
     writeFile(dir / "tree/sub/b.txt", "bb");
     ASSERT_EQ(symlink("/nowhere", (dir / "dangling").c_str()), 0);
-    for (const std::string& name : {std::string("plain.txt"), longName, std::string("tree"), std::string("dangling")}) {
+    for (const std::string& name :
+         {std::string("plain.txt"), longName, std::string("tree"), std::string("dangling")}) {
         const auto result = executor.perform(opOf(OpKind::move, dir / name, shm / name));
         ASSERT_TRUE(result.extra) << name;
         ASSERT_TRUE(result.extra->starts_with("cross:" + dir.path() + "/data/Trash/files/")) << *result.extra;
@@ -181,7 +186,7 @@ TEST_F(ExecutorTest, MoveToAnotherDiskIsVerifiedDurableAndTrashesTheOriginal) {
     }
     EXPECT_EQ(readFile(shm / longName), "long");
     EXPECT_EQ(readFile(shm / "tree/sub/b.txt"), "bb");
-    EXPECT_TRUE(Executor::isSymlink(shm / "dangling"));
+    EXPECT_TRUE(ItemChecks::isSymlink(shm / "dangling"));
     EXPECT_FALSE(anyTemporaryIn(shm.path()));
 }
 
@@ -223,7 +228,9 @@ TEST_F(ExecutorTest, OriginalThatCannotGoToTheTrashStaysAndTheCopyGoes) {
     writeFile(dir / "a.txt", "A");
     makeDirs(dir / "other");
     executor.volumeOverride = [](const std::string&, const std::string&) { return false; };
-    executor.trashItem = [](const std::string& p) -> std::optional<std::string> { throw Trash::NoTrashError(p); };
+    executor.trashItem = [](const std::string& p) -> std::optional<std::string> {
+        throw Trash::NoTrashError(p);
+    };
     try {
         executor.perform(opOf(OpKind::move, dir / "a.txt", dir / "other/a.txt"));
         FAIL();
@@ -249,17 +256,17 @@ TEST_F(ExecutorTest, ContentCheckHashesUpToTheLimitAndComparesSizesAbove) {
     for (const off_t size : {off_t{512'000'000}, off_t{512'000'001}}) {
         makeSparse(dir / "a", size, 'a');
         makeSparse(dir / "b", size, 'b');
-        EXPECT_EQ(Executor::sameContent(dir / "a", dir / "b"), size > 512'000'000) << size;
+        EXPECT_EQ(ItemChecks::sameContent(dir / "a", dir / "b"), size > 512'000'000) << size;
     }
     writeFile(dir / "f1/x", "12345");
     writeFile(dir / "f2/y", "54321");
-    EXPECT_TRUE(Executor::sameContent(dir / "f1", dir / "f2")) << "folders by total size";
-    EXPECT_FALSE(Executor::sameContent(dir / "missing", dir / "f2"));
+    EXPECT_TRUE(ItemChecks::sameContent(dir / "f1", dir / "f2")) << "folders by total size";
+    EXPECT_FALSE(ItemChecks::sameContent(dir / "missing", dir / "f2"));
     ASSERT_EQ(symlink("t1", (dir / "l1").c_str()), 0);
     ASSERT_EQ(symlink("t1", (dir / "l2").c_str()), 0);
     ASSERT_EQ(symlink("t2", (dir / "l3").c_str()), 0);
-    EXPECT_TRUE(Executor::sameContent(dir / "l1", dir / "l2")) << "dangling links by their text";
-    EXPECT_FALSE(Executor::sameContent(dir / "l1", dir / "l3"));
+    EXPECT_TRUE(ItemChecks::sameContent(dir / "l1", dir / "l2")) << "dangling links by their text";
+    EXPECT_FALSE(ItemChecks::sameContent(dir / "l1", dir / "l3"));
 }
 
 TEST_F(ExecutorTest, SmallChecks) {
@@ -274,20 +281,21 @@ TEST_F(ExecutorTest, SmallChecks) {
     EXPECT_FALSE(Executor::isEffectivelyEmpty(dir / "missing"));
 
     writeFile(dir / "file", "12");
-    const auto f = Executor::identity(dir / "file");
-    const auto d = Executor::identity(dir / "empty");
+    const auto f = ItemChecks::identity(dir / "file");
+    const auto d = ItemChecks::identity(dir / "empty");
     ASSERT_TRUE(f && d);
     EXPECT_EQ(f->size, 2);
     EXPECT_FALSE(d->size) << "a folder has an id and no size";
     EXPECT_NE(f->id, d->id);
-    EXPECT_FALSE(Executor::identity(dir / "missing"));
+    EXPECT_FALSE(ItemChecks::identity(dir / "missing"));
 
     const std::string longName = std::string(300, 'z');
     const std::string partial = path::lastComponent(Executor::partialPath(dir / std::string(250, 'n')));
     EXPECT_LE(partial.size(), 255u);
     EXPECT_TRUE(partial.starts_with(".sorvane-partial-"));
     std::string wide;
-    while (wide.size() < 250) wide += "ü";
+    while (wide.size() < 250)
+        wide += "ü";
     EXPECT_TRUE(path::isValidUtf8(path::lastComponent(Executor::partialPath(dir / wide))));
 }
 
@@ -296,24 +304,32 @@ TEST(ExecutorFriendlyTest, SentencesForErrors) {
         std::exception_ptr error;
         std::string sentence;
     } cases[] = {
-        {std::make_exception_ptr(SorvError::missingItem("/a/b.txt")), SorvError::missingItem("/a/b.txt").what()},
+        {std::make_exception_ptr(SorvError::missingItem("/a/b.txt")),
+         SorvError::missingItem("/a/b.txt").what()},
         {std::make_exception_ptr(FileError(FileError::fileNoSuchFile, "/x", "/x", ENOENT)),
          "The item couldn’t be found. It may have been moved or deleted."},
         {std::make_exception_ptr(FileError(FileError::fileReadNoSuchFile, "/x", "/x", ENOENT)),
          "The item couldn’t be found. It may have been moved or deleted."},
-        {std::make_exception_ptr(FileError(FileError::fileLocking, "/x", "/x", EWOULDBLOCK)), "The item is locked or in use."},
+        {std::make_exception_ptr(FileError(FileError::fileLocking, "/x", "/x", EWOULDBLOCK)),
+         "The item is locked or in use."},
         {std::make_exception_ptr(FileError(FileError::fileReadNoPermission, "/x", "/x", EACCES)),
          "Sorvane File isn’t allowed to change this item. Check its permissions."},
         {std::make_exception_ptr(fileErrorFromErrno(EPERM, "/x", FileAccess::write)),
          "Sorvane File isn’t allowed to change this item. Check its permissions."},
-        {std::make_exception_ptr(fileErrorFromErrno(EEXIST, "/x", FileAccess::write)), "An item with this name is already there."},
-        {std::make_exception_ptr(fileErrorFromErrno(ENOSPC, "/x", FileAccess::write)), "There isn’t enough free space on the disk."},
-        {std::make_exception_ptr(fileErrorFromErrno(EROFS, "/x", FileAccess::write)), "The disk is read-only."},
-        {std::make_exception_ptr(FileError(FileError::fileWriteUnknown, "/x", "/x", std::nullopt, "Own words.")), "Own words."},
+        {std::make_exception_ptr(fileErrorFromErrno(EEXIST, "/x", FileAccess::write)),
+         "An item with this name is already there."},
+        {std::make_exception_ptr(fileErrorFromErrno(ENOSPC, "/x", FileAccess::write)),
+         "There isn’t enough free space on the disk."},
+        {std::make_exception_ptr(fileErrorFromErrno(EROFS, "/x", FileAccess::write)),
+         "The disk is read-only."},
+        {std::make_exception_ptr(
+             FileError(FileError::fileWriteUnknown, "/x", "/x", std::nullopt, "Own words.")),
+         "Own words."},
         {std::make_exception_ptr(FileError::posix(EXDEV)), FileError::posix(EXDEV).what()},
         {std::make_exception_ptr(std::runtime_error("Anything else.")), "Anything else."},
     };
-    for (const auto& c : cases) EXPECT_EQ(Executor::friendly(c.error), c.sentence);
+    for (const auto& c : cases)
+        EXPECT_EQ(Executor::friendly(c.error), c.sentence);
 }
 
 // The run checks that a folder holds nothing but desktop junk before it removes it, and
@@ -331,7 +347,8 @@ TEST_F(ExecutorTest, EmptyFolderRemovalPutsBackAFolderThatGainedAnItem) {
         (void)executor.perform(opOf(OpKind::trashEmpty, dir / "Gained"));
         FAIL() << "a folder holding a new item was removed";
     } catch (const FileError& e) {
-        EXPECT_STREQ(e.what(), "Something arrived in the folder while it was being removed, so it was left in place.");
+        EXPECT_STREQ(e.what(),
+                     "Something arrived in the folder while it was being removed, so it was left in place.");
     }
     EXPECT_EQ(readFile(dir / "Gained/arrived.pdf"), "just downloaded");
     EXPECT_FALSE(exists(inTrash("Gained")));

@@ -1,6 +1,6 @@
-#include "FileOps.h"
-#include "TestSupport.h"
 #include "platform/FileCopy.h"
+#include "TestSupport.h"
+#include "platform/FileOps.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -32,7 +32,7 @@ bool canHoldUserAttributes(const std::string& folder) {
 }
 
 struct stat lstatOf(const std::string& p) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
     return st;
 }
@@ -40,7 +40,7 @@ struct stat lstatOf(const std::string& p) {
 } // namespace
 
 class FileCopyTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
 
     // A file with everything a copy must keep.
@@ -62,7 +62,8 @@ protected:
         EXPECT_EQ(sa.st_mtim.tv_nsec, sb.st_mtim.tv_nsec) << b;
         EXPECT_EQ(sa.st_atim.tv_nsec, sb.st_atim.tv_nsec) << b;
         EXPECT_EQ(readFile(a), readFile(b));
-        for (const char* name : {"user.xdg.tags", "user.sorvane.added"}) EXPECT_EQ(xattr(a, name), xattr(b, name)) << name;
+        for (const char* name : {"user.xdg.tags", "user.sorvane.added"})
+            EXPECT_EQ(xattr(a, name), xattr(b, name)) << name;
     }
 };
 
@@ -120,7 +121,8 @@ TEST_F(FileCopyTest, SpecialFilesAreRefusedWithoutBeingOpened) {
             FAIL() << name << " was copied";
         } catch (const FileError& e) {
             EXPECT_EQ(e.code(), FileError::fileWriteUnknown);
-            EXPECT_NE(std::string(e.what()).find("is a special file (a pipe, socket or device)"), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("is a special file (a pipe, socket or device)"),
+                      std::string::npos)
                 << e.what();
         }
     }
@@ -164,7 +166,7 @@ TEST_F(FileCopyTest, SparseFileStaysSparse) {
 // holds a few.
 TEST_F(FileCopyTest, SourceEndingBeforeItsSizeFailsTheCopyInsteadOfBeingPadded) {
     const std::string shortFile = "/sys/devices/system/cpu/online";
-    struct stat st{};
+    struct stat st {};
     if (stat(shortFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<size_t>(st.st_size) <= readFile(shortFile).size())
         GTEST_SKIP() << "no file here reports more bytes than it holds";

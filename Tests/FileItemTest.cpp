@@ -1,8 +1,9 @@
-#include "FileDates.h"
-#include "FileItem.h"
-#include "Rule.h"
+#include "model/FileItem.h"
 #include "TestSupport.h"
-#include "WhereFrom.h"
+#include "model/Rule.h"
+#include "platform/FileDates.h"
+#include "platform/ItemChecks.h"
+#include "platform/WhereFrom.h"
 #include "platform/Xattr.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ void setAttr(const std::string& path, const std::string& name, const std::string
 } // namespace
 
 class FileItemTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     void SetUp() override {
         if (!userXattrsWork(dir.path())) GTEST_SKIP() << "no user xattrs on " << dir.path();
@@ -64,7 +65,9 @@ TEST_F(FileItemTest, ReadsPlainFileFacts) {
     EXPECT_EQ(item->id(), p);
 }
 
-TEST_F(FileItemTest, MissingItemIsAbsent) { EXPECT_FALSE(FileItem::read(dir / "nothing-here")); }
+TEST_F(FileItemTest, MissingItemIsAbsent) {
+    EXPECT_FALSE(FileItem::read(dir / "nothing-here"));
+}
 
 TEST_F(FileItemTest, KindsOfFoldersPackagesAndLinks) {
     makeDirs(dir / "Photos.zip");
@@ -105,10 +108,10 @@ TEST_F(FileItemTest, DeepSizeSumsFolderContents) {
     writeFile(dir / "box/sub/b.bin", std::string(5, 'b'));
     EXPECT_EQ(FileItem::read(dir / "box", true)->size, 15);
     EXPECT_EQ(FileItem::read(dir / "box", false)->size, 0);
-    EXPECT_EQ(FileItem::folderSize(dir / "box"), 15);
+    EXPECT_EQ(ItemChecks::folderSize(dir / "box"), 15);
     makeDirs(dir / "empty");
-    EXPECT_EQ(FileItem::folderSize(dir / "empty"), 0);
-    EXPECT_EQ(FileItem::folderSize(dir / "missing"), 0);
+    EXPECT_EQ(ItemChecks::folderSize(dir / "empty"), 0);
+    EXPECT_EQ(ItemChecks::folderSize(dir / "missing"), 0);
 }
 
 TEST_F(FileItemTest, FolderSizeDoesNotFollowLinks) {
@@ -116,7 +119,7 @@ TEST_F(FileItemTest, FolderSizeDoesNotFollowLinks) {
     writeFile(dir / "box/a.bin", std::string(3, 'a'));
     ASSERT_EQ(symlink((dir / "big").c_str(), (dir / "box/to-big").c_str()), 0);
     const auto linkSize = static_cast<std::int64_t>((dir / "big").size());
-    EXPECT_EQ(FileItem::folderSize(dir / "box"), 3 + linkSize);
+    EXPECT_EQ(ItemChecks::folderSize(dir / "box"), 3 + linkSize);
 }
 
 TEST_F(FileItemTest, TagsAreReadTrimmedWithEmptyPiecesDropped) {
@@ -188,7 +191,8 @@ TEST_F(FileItemTest, ScreenshotsByNameOrAttributeOnlyForImagesAndMovies) {
         {"Capture d\u2019\u00e9cran 1.png", false, FileKind::screenshot},
         {"capture d'\u00c9cran 2.png", false, FileKind::screenshot},
         {"Capture d'e\u0301cran 3.png", false, FileKind::screenshot}, // decomposed é
-        {"\u0421\u043d\u0438\u043c\u043e\u043a \u044d\u043a\u0440\u0430\u043d\u0430.jpg", false, FileKind::screenshot},
+        {"\u0421\u043d\u0438\u043c\u043e\u043a \u044d\u043a\u0440\u0430\u043d\u0430.jpg", false,
+         FileKind::screenshot},
         {"screenshot.pdf", false, FileKind::pdf},
         {"holiday.png", false, FileKind::image},
         {"holiday2.png", true, FileKind::screenshot},
@@ -246,7 +250,8 @@ TEST_F(FileItemTest, ReadAllKeepsInputOrderAcrossChunks) {
 TEST_F(FileItemTest, NewestModificationLooksAtTenThousandEntriesAtMost) {
     const std::string box = dir / "box";
     makeDirs(box);
-    for (int i = 0; i < 9999; ++i) writeFile(box + "/" + std::to_string(i), "");
+    for (int i = 0; i < 9999; ++i)
+        writeFile(box + "/" + std::to_string(i), "");
     const std::string newest = box + "/newest";
     writeFile(newest, "");
     timespec times[2] = {{0, UTIME_OMIT}, {1900000000, 0}}; // 2030
@@ -256,7 +261,8 @@ TEST_F(FileItemTest, NewestModificationLooksAtTenThousandEntriesAtMost) {
 
     // Exactly 10,000 entries: their newest date (or the folder's own when later).
     EXPECT_EQ(FileItem::newestModification(box, own, now), DateTime::fromUnix(1900000000));
-    EXPECT_EQ(FileItem::newestModification(box, DateTime::fromUnix(1920000000), now), DateTime::fromUnix(1920000000));
+    EXPECT_EQ(FileItem::newestModification(box, DateTime::fromUnix(1920000000), now),
+              DateTime::fromUnix(1920000000));
     // One more: counted as modified just now.
     writeFile(box + "/one-more", "");
     EXPECT_EQ(FileItem::newestModification(box, own, now), now);
@@ -320,26 +326,37 @@ TEST(FileItemRecordTest, BaseNameRemovesOnlyTheLastExtension) {
     struct Case {
         const char* name;
         const char* base;
-    } cases[] = {{"archive.tar.gz", "archive.tar"}, {"README", "README"}, {".bashrc", ".bashrc"},
+    } cases[] = {{"archive.tar.gz", "archive.tar"},
+                 {"README", "README"},
+                 {".bashrc", ".bashrc"},
                  {"Résumé.PDF", "Résumé"}};
     for (const auto& c : cases) {
-        FileItem item(std::string("/d/") + c.name, std::nullopt, std::nullopt, FileKind::other, 0, false, false, false);
+        FileItem item(std::string("/d/") + c.name, std::nullopt, std::nullopt, FileKind::other, 0, false,
+                      false, false);
         EXPECT_EQ(item.baseName(), c.base) << c.name;
     }
 }
 
 TEST(FileItemRecordTest, EqualityAndHashCoverEveryField) {
-    FileItem base("/d/a.txt", std::nullopt, std::nullopt, FileKind::text, 1, false, false, false,
-                  DateTime{1}, DateTime{2}, DateTime{3}, DateTime{4}, {"Red"}, {"https://x/"}, std::string("7"));
+    FileItem base("/d/a.txt", std::nullopt, std::nullopt, FileKind::text, 1, false, false, false, DateTime{1},
+                  DateTime{2}, DateTime{3}, DateTime{4}, {"Red"}, {"https://x/"}, std::string("7"));
     std::vector<std::function<void(FileItem&)>> changes = {
-        [](FileItem& i) { i.url = "/d/b.txt"; },   [](FileItem& i) { i.name = "b"; },
-        [](FileItem& i) { i.ext = "md"; },         [](FileItem& i) { i.kind = FileKind::markdown; },
-        [](FileItem& i) { i.size = 2; },           [](FileItem& i) { i.isDirectory = true; },
-        [](FileItem& i) { i.isPackage = true; },   [](FileItem& i) { i.isSymlink = true; },
-        [](FileItem& i) { i.dateAdded.reset(); },  [](FileItem& i) { i.dateCreated = DateTime{9}; },
-        [](FileItem& i) { i.dateModified.reset(); }, [](FileItem& i) { i.dateOpened = DateTime{9}; },
-        [](FileItem& i) { i.tags.push_back("Blue"); }, [](FileItem& i) { i.whereFrom.clear(); },
-        [](FileItem& i) { i.volumeID.reset(); },   [](FileItem& i) { i.isHidden = true; },
+        [](FileItem& i) { i.url = "/d/b.txt"; },
+        [](FileItem& i) { i.name = "b"; },
+        [](FileItem& i) { i.ext = "md"; },
+        [](FileItem& i) { i.kind = FileKind::markdown; },
+        [](FileItem& i) { i.size = 2; },
+        [](FileItem& i) { i.isDirectory = true; },
+        [](FileItem& i) { i.isPackage = true; },
+        [](FileItem& i) { i.isSymlink = true; },
+        [](FileItem& i) { i.dateAdded.reset(); },
+        [](FileItem& i) { i.dateCreated = DateTime{9}; },
+        [](FileItem& i) { i.dateModified.reset(); },
+        [](FileItem& i) { i.dateOpened = DateTime{9}; },
+        [](FileItem& i) { i.tags.push_back("Blue"); },
+        [](FileItem& i) { i.whereFrom.clear(); },
+        [](FileItem& i) { i.volumeID.reset(); },
+        [](FileItem& i) { i.isHidden = true; },
         [](FileItem& i) { i.isCloudPlaceholder = true; },
     };
     const auto h = std::hash<FileItem>{}(base);
@@ -369,7 +386,8 @@ TEST(WhereFromTest, HostOfTheFirstUsableSource) {
         {{"https://exa mple.com/"}, std::nullopt},
         {{"example.com/page"}, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(WhereFrom::host(c.sources), c.host) << testing::PrintToString(c.sources);
+    for (const auto& c : cases)
+        EXPECT_EQ(WhereFrom::host(c.sources), c.host) << testing::PrintToString(c.sources);
 }
 
 TEST(FileItemRecordTest, TokenDateFallsBackInOrder) {
@@ -386,9 +404,13 @@ TEST(FileItemRecordTest, TokenDateFallsBackInOrder) {
     struct Case {
         ConditionField field;
         double expected;
-    } cases[] = {{ConditionField::dateCreated, 20}, {ConditionField::dateModified, 30}, {ConditionField::dateOpened, 40},
-                 {ConditionField::dateAdded, 10},   {ConditionField::size, 10}};
-    for (const auto& c : cases) EXPECT_EQ(item.tokenDate(c.field), DateTime{c.expected}) << raw(c.field);
+    } cases[] = {{ConditionField::dateCreated, 20},
+                 {ConditionField::dateModified, 30},
+                 {ConditionField::dateOpened, 40},
+                 {ConditionField::dateAdded, 10},
+                 {ConditionField::size, 10}};
+    for (const auto& c : cases)
+        EXPECT_EQ(item.tokenDate(c.field), DateTime{c.expected}) << raw(c.field);
     item.dateOpened.reset();
     EXPECT_EQ(item.tokenDate(ConditionField::dateOpened), DateTime{10}) << "no open date: the added date";
 }

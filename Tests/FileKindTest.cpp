@@ -1,4 +1,4 @@
-#include "FileKind.h"
+#include "model/FileKind.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@ TEST(FileKindTest, OrderIsFixedBecauseBuiltInRuleIdsDependOnIt) {
     EXPECT_EQ(allFileKinds[9], FileKind::sourceCode);
     EXPECT_EQ(allFileKinds[23], FileKind::other);
     EXPECT_EQ(allFileKinds.back(), FileKind::design);
-    for (std::size_t i = 0; i < allFileKinds.size(); ++i) EXPECT_EQ(position(allFileKinds[i]), i);
+    for (std::size_t i = 0; i < allFileKinds.size(); ++i)
+        EXPECT_EQ(position(allFileKinds[i]), i);
 }
 
 TEST(FileKindTest, RawTextsAreUniqueAndReadBack) {
@@ -65,7 +66,8 @@ TEST(FileKindTest, TextsThatDifferBetweenLabelRuleNameAndFolder) {
 
 TEST(FileKindTest, KindsShareFolders) {
     std::map<std::string_view, std::set<FileKind>> byFolder;
-    for (FileKind k : allFileKinds) byFolder[folderName(k)].insert(k);
+    for (FileKind k : allFileKinds)
+        byFolder[folderName(k)].insert(k);
     using K = FileKind;
     EXPECT_EQ(byFolder["Installers"], (std::set<K>{K::diskImage, K::installer, K::application}));
     EXPECT_EQ(byFolder["Other"], (std::set<K>{K::font, K::model3D, K::webLocation, K::other}));

@@ -1,4 +1,4 @@
-#include "FileOps.h"
+#include "platform/FileOps.h"
 #include "TestSupport.h"
 
 #include <cerrno>
@@ -9,7 +9,7 @@ using namespace sorv;
 using namespace sorv::test;
 
 class FileOpsTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
 };
 

@@ -1,4 +1,4 @@
-#include "FolderClaim.h"
+#include "engine/FolderClaim.h"
 
 #include "ChildProcess.h"
 #include "TestSupport.h"

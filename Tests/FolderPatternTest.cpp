@@ -1,5 +1,5 @@
-#include "FolderPattern.h"
-#include "FileItem.h"
+#include "model/FolderPattern.h"
+#include "model/FileItem.h"
 
 #include "TestSupport.h"
 

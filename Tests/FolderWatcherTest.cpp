@@ -1,4 +1,4 @@
-#include "FolderWatcher.h"
+#include "automation/FolderWatcher.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

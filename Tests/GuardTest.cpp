@@ -1,6 +1,6 @@
-#include "Guard.h"
-#include "Safety.h"
+#include "model/Guard.h"
 #include "TestSupport.h"
+#include "model/Safety.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ const std::string kLibrary = "It is in your Library folder, which holds app data
 } // namespace
 
 class GuardTest : public ::testing::Test {
-protected:
+  protected:
     TempDir tmp;
     std::string home = tmp / "home";
     ScopedEnv homeEnv{"HOME", home};
@@ -54,14 +54,17 @@ TEST_F(GuardTest, RefusalsInOrder) {
         {"/usr/local/share/x", {"/usr/local"}, kSystem},
         {"/proc/1/status", {"/proc"}, kSystem},
         {"/etc/passwd", {"/"}, kSystem},
-        {h(".config/autostart/evil.desktop"), {home}, "It is hidden app or system data in your home folder (.config)."},
+        {h(".config/autostart/evil.desktop"),
+         {home},
+         "It is hidden app or system data in your home folder (.config)."},
         {h(".config/x"), {h(".config")}, "It is hidden app or system data in your home folder (.config)."},
         {h("Library/CloudStorage/Dropbox/a.txt"), {h("Library/CloudStorage/Dropbox")}, std::nullopt},
         {h("Library/CloudStorage/Dropbox/a.txt"), downloads, kLibrary},
         {h("Library/CloudStorage/.Hidden/a.txt"), {h("Library/CloudStorage/.Hidden")}, kLibrary},
         {h("library/Preferences/x.plist"), {home}, kLibrary},
         {h("snap/firefox/x"), {home}, kLibrary},
-        {h("Pictures/Photo Booth Library/Pictures/a.jpg"), {home},
+        {h("Pictures/Photo Booth Library/Pictures/a.jpg"),
+         {home},
          "It belongs to the Photo Booth Library library, which its app manages."},
         {h("music/itunes"), {home}, "It belongs to the iTunes library, which its app manages."},
         {h("Music/iTunesX/a.mp3"), {home}, std::nullopt},
@@ -77,13 +80,15 @@ TEST_F(GuardTest, RefusalsInOrder) {
         {h("Downloads/a.txt"), downloads, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Guard::refusal(c.path, c.roots), c.refusal) << c.path << " roots " << testing::PrintToString(c.roots);
+        EXPECT_EQ(Guard::refusal(c.path, c.roots), c.refusal)
+            << c.path << " roots " << testing::PrintToString(c.roots);
 }
 
 TEST_F(GuardTest, WalkStartsBelowTheChosenRoot) {
     // A root that itself lies inside a package is not refused on that account.
     makeDirs(h("Downloads/Kit.app/Resources"));
-    EXPECT_EQ(Guard::refusal(h("Downloads/Kit.app/Resources/a.png"), {h("Downloads/Kit.app/Resources")}), std::nullopt);
+    EXPECT_EQ(Guard::refusal(h("Downloads/Kit.app/Resources/a.png"), {h("Downloads/Kit.app/Resources")}),
+              std::nullopt);
 }
 
 TEST_F(GuardTest, AppDataFoldersPointedElsewhereAreRefused) {
@@ -102,7 +107,8 @@ TEST_F(GuardTest, FullPathResolvesTheNearestExistingFolderOnly) {
     ASSERT_EQ(symlink(h("Real").c_str(), h("Real/last-link").c_str()), 0);
     EXPECT_EQ(Guard::full(h("Link/new/deeper/file.txt")), h("Real/new/deeper/file.txt"));
     EXPECT_EQ(Guard::full(h("Link/./x/../file.txt")), h("Real/file.txt"));
-    EXPECT_EQ(Guard::full(h("Real/last-link")), h("Real/last-link")) << "the last component is never followed";
+    EXPECT_EQ(Guard::full(h("Real/last-link")), h("Real/last-link"))
+        << "the last component is never followed";
     EXPECT_EQ(Guard::full("/"), "/");
 
     // A destination reached through a link into a hidden folder is judged where it lands.
@@ -125,5 +131,6 @@ TEST_F(GuardTest, CloudArea) {
         {{"Library", "Mobile Documents", "iCloud~app"}, false},
         {{"Library", "Caches", "x"}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Guard::cloudArea(c.components), c.cloud) << testing::PrintToString(c.components);
+    for (const auto& c : cases)
+        EXPECT_EQ(Guard::cloudArea(c.components), c.cloud) << testing::PrintToString(c.components);
 }

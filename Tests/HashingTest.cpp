@@ -1,4 +1,4 @@
-#include "Hashing.h"
+#include "platform/Hashing.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ const std::string kAbc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff
 } // namespace
 
 class HashingTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
 };
 
@@ -30,7 +30,8 @@ TEST_F(HashingTest, BytesTextAndFileAgree) {
 
 TEST_F(HashingTest, FileSpanningSeveralPiecesHashesWhole) {
     std::string content(3 * 1024 * 1024 + 17, '\0');
-    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 31 + (i >> 20));
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 31 + (i >> 20));
     writeFile(dir / "big", content);
     EXPECT_EQ(Hashing::sha256(dir / "big"), Hashing::sha256Text(content));
 }

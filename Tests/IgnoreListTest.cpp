@@ -1,4 +1,4 @@
-#include "IgnoreList.h"
+#include "model/IgnoreList.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,8 @@ TEST(IgnoreListTest, PathsAndNamePatterns) {
         {{"*.iso", "~/Keep"}, home + "/Keep/x", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IgnoreList{c.entries}.ignores(c.url), c.ignored) << testing::PrintToString(c.entries) << " " << c.url;
+        EXPECT_EQ(IgnoreList{c.entries}.ignores(c.url), c.ignored)
+            << testing::PrintToString(c.entries) << " " << c.url;
 }
 
 TEST(IgnoreListTest, Json) {

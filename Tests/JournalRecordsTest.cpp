@@ -1,4 +1,4 @@
-#include "JournalRecords.h"
+#include "journal/JournalRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ TEST_F(JournalRecordsTest, OnlyFinishedRunsThatChangedSomethingCanBeUndone) {
         changed.foldersRemoved = 1;
         RunRecord unchanged;
         unchanged.status = status;
-        bool finished = status != RunStatus::running && status != RunStatus::undoing && status != RunStatus::undone;
+        bool finished =
+            status != RunStatus::running && status != RunStatus::undoing && status != RunStatus::undone;
         EXPECT_EQ(changed.canUndo(), finished) << raw(status);
         EXPECT_FALSE(unchanged.canUndo()) << raw(status);
     }
@@ -50,9 +51,12 @@ TEST_F(JournalRecordsTest, OnlyFinishedRunsThatChangedSomethingCanBeUndone) {
 }
 
 TEST_F(JournalRecordsTest, EnumerationsReadOnlyTheirExactNames) {
-    for (auto s : allRunStatuses) EXPECT_EQ(runStatusFromRaw(raw(s)), s);
-    for (auto k : allOpKinds) EXPECT_EQ(opKindFromRaw(raw(k)), k);
-    for (auto s : allOpStates) EXPECT_EQ(opStateFromRaw(raw(s)), s);
+    for (auto s : allRunStatuses)
+        EXPECT_EQ(runStatusFromRaw(raw(s)), s);
+    for (auto k : allOpKinds)
+        EXPECT_EQ(opKindFromRaw(raw(k)), k);
+    for (auto s : allOpStates)
+        EXPECT_EQ(opStateFromRaw(raw(s)), s);
     EXPECT_EQ(raw(RunStatus::partlyUndone), "partlyUndone");
     EXPECT_EQ(label(RunStatus::failed), "Had problems");
     EXPECT_EQ(label(RunStatus::undoing), "Being put back");

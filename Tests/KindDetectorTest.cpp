@@ -1,6 +1,6 @@
-#include "FileItem.h"
-#include "KindDetector.h"
+#include "model/KindDetector.h"
 #include "TestSupport.h"
+#include "model/FileItem.h"
 #include "platform/MimeTypes.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +62,13 @@ TEST(KindDetectorTest, ContentTypesMapByConformance) {
         {"text/x-csrc", FileKind::sourceCode},
         {"text/x-c++hdr", FileKind::sourceCode},
         {"application/x-shellscript", FileKind::sourceCode},
-        {"application/x-csh", FileKind::sourceCode},     // a script only through its ancestors
+        {"application/x-csh", FileKind::sourceCode}, // a script only through its ancestors
         {"application/x-cd-image", FileKind::diskImage},
-        {"application/x-bzip2", FileKind::archive},       // an alias
+        {"application/x-bzip2", FileKind::archive}, // an alias
         {"application/x-bzip-compressed-tar", FileKind::archive},
         {"application/x-font-pcf", FileKind::font},
         {"font/woff2", FileKind::font},
-        {"text/x-vcard", FileKind::contact},              // an alias of text/vcard
+        {"text/x-vcard", FileKind::contact}, // an alias of text/vcard
         {"application/x-mswinurl", FileKind::webLocation},
         {"message/rfc822", FileKind::email},
         {"model/stl", FileKind::model3D},
@@ -110,7 +110,8 @@ TEST(KindDetectorTest, TypesAreFoundByNameAlone) {
 
 TEST(KindDetectorTest, OwnDatabaseFolderComesBeforeTheSystemOne) {
     TempDir dir;
-    writeFile(dir / "mime/globs2", "# test\n90:application/x-sorv-test:*.sorvtest\n50:text/x-other:*.patch\n");
+    writeFile(dir / "mime/globs2",
+              "# test\n90:application/x-sorv-test:*.sorvtest\n50:text/x-other:*.patch\n");
     writeFile(dir / "mime/aliases", "application/x-sorv-alias application/x-sorv-test\n");
     writeFile(dir / "mime/subclasses", "application/x-sorv-test application/zip\n");
     MimeTypes db({dir.path(), "/usr/share"});

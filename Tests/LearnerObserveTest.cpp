@@ -1,17 +1,17 @@
-#include "Learner.h"
+#include "journal/Learner.h"
 
-#include "JournalRecords.h"
-#include "PathText.h"
-#include "Plan.h"
-#include "Profile.h"
-#include "Rule.h"
-#include "Store.h"
 #include "TestSupport.h"
+#include "journal/JournalRecords.h"
+#include "journal/Store.h"
+#include "model/Plan.h"
+#include "model/Profile.h"
+#include "model/Rule.h"
+#include "values/PathText.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -21,7 +21,7 @@ using namespace sorv::test;
 namespace {
 
 class LearnerObserveTest : public ::testing::Test {
-protected:
+  protected:
     TempDir tmp;
     std::string home = path::resolvingSymlinks(tmp / "home");
     ScopedEnv homeEnv{"HOME", home};
@@ -61,7 +61,8 @@ protected:
         return j->at(key).get<std::int64_t>();
     }
 
-    std::vector<std::string> examples(const std::string& match, const std::string& value, const std::string& folder) {
+    std::vector<std::string> examples(const std::string& match, const std::string& value,
+                                      const std::string& folder) {
         auto j = store.settingJson("learnExamples");
         const std::string key = filedByHandKey(profile.id, match, value, folder);
         if (!j || !j->contains(key)) return {};
@@ -75,7 +76,8 @@ protected:
 
     // Three invoices filed by hand into ~/Documents/Invoices between two looks.
     void fileThreeInvoices() {
-        for (const char* n : {"Invoice-2023.pdf", "Invoice-2024.pdf", "Invoice-2025.pdf"}) put(n);
+        for (const char* n : {"Invoice-2023.pdf", "Invoice-2024.pdf", "Invoice-2025.pdf"})
+            put(n);
         look();
         for (const char* n : {"Invoice-2023.pdf", "Invoice-2024.pdf", "Invoice-2025.pdf"})
             fileByHand(n, home + "/Documents/Invoices");
@@ -149,9 +151,10 @@ TEST_F(LearnerObserveTest, ADismissedSuggestionNeverComesBack) {
     fileThreeInvoices();
     learner.dismiss(learner.suggestions().at(0));
     learner.setSuggestions({}); // not even when the extension one is gone too
-    store.setSettingJson("learnDismissed",
-                         Json::array({filedByHandKey(profile.id, "name", "invoice-*.pdf", "~/Documents/Invoices"),
-                                      filedByHandKey(profile.id, "extension", "pdf", "~/Documents/Invoices")}));
+    store.setSettingJson(
+        "learnDismissed",
+        Json::array({filedByHandKey(profile.id, "name", "invoice-*.pdf", "~/Documents/Invoices"),
+                     filedByHandKey(profile.id, "extension", "pdf", "~/Documents/Invoices")}));
     for (const char* n : {"Invoice-2026.pdf", "Invoice-2027.pdf"}) {
         put(n);
         look();
@@ -163,9 +166,11 @@ TEST_F(LearnerObserveTest, ADismissedSuggestionNeverComesBack) {
 }
 
 TEST_F(LearnerObserveTest, ExamplesKeepTheLastFive) {
-    for (int i = 0; i < 7; ++i) put("Scan " + std::to_string(i) + ".pdf");
+    for (int i = 0; i < 7; ++i)
+        put("Scan " + std::to_string(i) + ".pdf");
     look();
-    for (int i = 0; i < 7; ++i) fileByHand("Scan " + std::to_string(i) + ".pdf", home + "/Scans");
+    for (int i = 0; i < 7; ++i)
+        fileByHand("Scan " + std::to_string(i) + ".pdf", home + "/Scans");
     look();
     EXPECT_EQ(count("name", "scan *.pdf", "~/Scans"), 7);
     EXPECT_EQ(examples("name", "scan *.pdf", "~/Scans").size(), 5u);
@@ -188,9 +193,11 @@ TEST_F(LearnerObserveTest, AMoveRuleToTheSameFolderMeansNoSuggestion) {
 }
 
 TEST_F(LearnerObserveTest, NamesWithoutNumbersCountOnlyByExtension) {
-    for (const char* n : {"report.pdf", "summary.pdf", "letter.pdf"}) put(n);
+    for (const char* n : {"report.pdf", "summary.pdf", "letter.pdf"})
+        put(n);
     look();
-    for (const char* n : {"report.pdf", "summary.pdf", "letter.pdf"}) fileByHand(n, home + "/Papers");
+    for (const char* n : {"report.pdf", "summary.pdf", "letter.pdf"})
+        fileByHand(n, home + "/Papers");
     look();
     EXPECT_EQ(count("name", "report.pdf", "~/Papers"), 0);
     EXPECT_EQ(count("extension", "pdf", "~/Papers"), 3);
@@ -215,16 +222,18 @@ TEST_F(LearnerObserveTest, WhereTheItemWentDecidesWhetherItCounts) {
         // Inside the source, which is not the destination here: labelled from home.
         {"Sub 1.txt", downloads + "/Sub", std::string("~/Downloads/Sub")},
         {"Dest 2.txt", dest + "/Texts/2024", std::string("Texts/2024")},
-        {"Destroot 3.txt", dest, std::string("~/Sorted")},    // the destination itself falls to the home label
+        {"Destroot 3.txt", dest, std::string("~/Sorted")}, // the destination itself falls to the home label
         {"Home 4.txt", home, std::string("~")},
         {"Trash 5.txt", home + "/.local/share/Trash/files", std::nullopt},
         {"Hidden 6.txt", home + "/.stash", std::nullopt},
         {"Outside 7.txt", outside, std::nullopt},
     };
-    for (const auto& c : cases) put(c.name);
+    for (const auto& c : cases)
+        put(c.name);
     put("Renamed 8.txt");
     look();
-    for (const auto& c : cases) fileByHand(c.name, c.folder);
+    for (const auto& c : cases)
+        fileByHand(c.name, c.folder);
     ASSERT_EQ(std::rename((downloads + "/Renamed 8.txt").c_str(), (downloads + "/New name.txt").c_str()), 0);
     look();
 
@@ -286,13 +295,16 @@ TEST_F(LearnerObserveTest, ALookThirtyDaysOldOrOlderTellsNothing) {
 }
 
 TEST_F(LearnerObserveTest, TheSeenListHoldsAtMostFiveThousandNamesAndNoDotFiles) {
-    for (int i = 0; i < 5010; ++i) put("f" + std::to_string(i));
-    for (int i = 0; i < 20; ++i) put(".dot" + std::to_string(i));
+    for (int i = 0; i < 5010; ++i)
+        put("f" + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        put(".dot" + std::to_string(i));
     look();
     const auto list = seen();
     EXPECT_LE(list.size(), 5000u);
     EXPECT_GE(list.size(), 4980u); // the first 5000 names of the listing, less the dot-files among them
-    for (const auto& s : list) EXPECT_NE(path::lastComponent(s.path).front(), '.');
+    for (const auto& s : list)
+        EXPECT_NE(path::lastComponent(s.path).front(), '.');
 }
 
 TEST_F(LearnerObserveTest, ANameThatIsNotUtf8IsLeftOutAndTheRestIsStillRemembered) {

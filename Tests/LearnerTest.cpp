@@ -1,11 +1,11 @@
-#include "Learner.h"
+#include "journal/Learner.h"
 
-#include "JournalRecords.h"
-#include "PathText.h"
-#include "Plan.h"
-#include "Profile.h"
-#include "Store.h"
 #include "TestSupport.h"
+#include "journal/JournalRecords.h"
+#include "journal/Store.h"
+#include "model/Plan.h"
+#include "model/Profile.h"
+#include "values/PathText.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,8 @@ TEST(LearnerPatternTest, GeneralisesNamesAsInTheWorkedExamples) {
         // Glob characters of an unchanged name are escaped.
         {"What? *Really*.txt", "what\\? \\*really\\*.txt"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Learner::pattern(c.name), c.pattern) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(Learner::pattern(c.name), c.pattern) << c.name;
 }
 
 TEST(LearnerPatternTest, APatternThatWouldMissItsOwnNameFallsBackToTheEscapedName) {
@@ -59,20 +60,23 @@ TEST(LearnerPatternTest, APatternThatWouldMissItsOwnNameFallsBackToTheEscapedNam
         const char* pattern;
     };
     const Case cases[] = {
-        {"CV (English).pdf", "cv (english).pdf"},   // the stripped ")" would leave "cv (english.pdf"
-        {"report_.txt", "report_.txt"},             // the stripped "_" would leave "report.txt"
+        {"CV (English).pdf", "cv (english).pdf"}, // the stripped ")" would leave "cv (english.pdf"
+        {"report_.txt", "report_.txt"},           // the stripped "_" would leave "report.txt"
         {"Notes (final).txt", "notes (final).txt"},
         {"Notes [v] 2.txt", "notes \\[v\\] 2.txt"}, // "[v]" would be a bracket expression
     };
-    for (const auto& c : cases) EXPECT_EQ(Learner::pattern(c.name), c.pattern) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(Learner::pattern(c.name), c.pattern) << c.name;
 }
 
 TEST(LearnerPatternTest, EveryPatternMatchesTheNameItWasMadeFrom) {
-    for (const char* name : {"IMG_1234.JPG", "Screenshot 2024-05-01 at 10.22.33.png", "Invoice-2023.pdf", "report.pdf",
-                             "a1.txt", "2024.csv", "Notes [v].txt", "scan 001 (2).pdf", "copy (2).docx",
-                             "CV (English).pdf", "report_.txt", "back\\slash 1.txt", "Ça va 2.pdf", "weird?*[name].bin",
-                             "ÉTÉ 2024 ÉCOLE.PDF", "Log 12:", ".hidden 12", "x.y.z 3.."})
-        EXPECT_TRUE(Lesson::patternMatches(Learner::pattern(name), name)) << name << " -> " << Learner::pattern(name);
+    for (const char* name :
+         {"IMG_1234.JPG", "Screenshot 2024-05-01 at 10.22.33.png", "Invoice-2023.pdf", "report.pdf", "a1.txt",
+          "2024.csv", "Notes [v].txt", "scan 001 (2).pdf", "copy (2).docx", "CV (English).pdf", "report_.txt",
+          "back\\slash 1.txt", "Ça va 2.pdf", "weird?*[name].bin", "ÉTÉ 2024 ÉCOLE.PDF",
+          "Log 12:", ".hidden 12", "x.y.z 3.."})
+        EXPECT_TRUE(Lesson::patternMatches(Learner::pattern(name), name))
+            << name << " -> " << Learner::pattern(name);
 }
 
 TEST(LearnerPatternTest, EscapeGuardsEveryGlobCharacter) {
@@ -82,7 +86,8 @@ TEST(LearnerPatternTest, EscapeGuardsEveryGlobCharacter) {
 }
 
 TEST(LearnerPatternTest, SeenEntriesKeepLargeInodesExactly) {
-    const Learner::Seen s{"/home/u/Downloads/a.pdf", -5, 2147483647, 18446744073709551557ull, DateTime{720000000.25}};
+    const Learner::Seen s{"/home/u/Downloads/a.pdf", -5, 2147483647, 18446744073709551557ull,
+                          DateTime{720000000.25}};
     const Learner::Seen back = json::as<Learner::Seen>(json::parse(json::dump(toJson(s))));
     EXPECT_EQ(back.path, s.path);
     EXPECT_EQ(back.fsid0, -5);
@@ -106,7 +111,7 @@ namespace {
 using namespace sorv::test;
 
 class LearnerTest : public ::testing::Test {
-protected:
+  protected:
     TempDir tmp;
     std::string home = path::resolvingSymlinks(tmp / "home");
     ScopedEnv homeEnv{"HOME", home};
@@ -175,11 +180,13 @@ protected:
     std::map<std::string, std::int64_t> counts() {
         std::map<std::string, std::int64_t> out;
         if (auto j = store.settingJson("learnCounts"))
-            for (const auto& [k, v] : j->items()) out[k] = v.get<std::int64_t>();
+            for (const auto& [k, v] : j->items())
+                out[k] = v.get<std::int64_t>();
         return out;
     }
 
-    OpRecord op(OpKind kind, std::optional<std::string> rule, std::string src, std::optional<std::string> extra = {}) {
+    OpRecord op(OpKind kind, std::optional<std::string> rule, std::string src,
+                std::optional<std::string> extra = {}) {
         OpRecord o;
         o.kind = kind;
         o.rule = std::move(rule);
@@ -208,7 +215,8 @@ TEST_F(LearnerTest, LearningIsOnUntilTurnedOff) {
 }
 
 TEST_F(LearnerTest, ListsReadBackAndAnUnreadableListReadsAsEmpty) {
-    const Lesson a(Lesson::Kind::keepOut, profile.id, "PDFs", "a*", "x"), b(Lesson::Kind::leaveAlone, {}, {}, "/p", "y");
+    const Lesson a(Lesson::Kind::keepOut, profile.id, "PDFs", "a*", "x"),
+        b(Lesson::Kind::leaveAlone, {}, {}, "/p", "y");
     learner.setLessons({a, b});
     EXPECT_EQ(learner.lessons(), (std::vector<Lesson>{a, b}));
     Json stored = *store.settingJson("lessons");
@@ -216,7 +224,8 @@ TEST_F(LearnerTest, ListsReadBackAndAnUnreadableListReadsAsEmpty) {
     store.setSettingJson("lessons", stored);
     EXPECT_TRUE(learner.lessons().empty());
 
-    const RuleSuggestion s{Uuid::random(), profile.id, "extension", "pdf", "Invoices", {"a.pdf"}, DateTime{1}};
+    const RuleSuggestion s{Uuid::random(), profile.id, "extension", "pdf",
+                           "Invoices",     {"a.pdf"},  DateTime{1}};
     learner.setSuggestions({s});
     EXPECT_EQ(learner.suggestions(), std::vector<RuleSuggestion>{s});
 }
@@ -235,7 +244,8 @@ TEST_F(LearnerTest, ResetForgetsWhatWasLearnedButNotTheSwitchOrTheExamples) {
     store.save(profile);
     const Uuid gone = Uuid::random();
     learner.setEnabled(false);
-    for (const char* key : {"lessons", "ruleSuggestions", "learnCounts", "learnSeenOps", "learnDismissed", "learnExamples"})
+    for (const char* key :
+         {"lessons", "ruleSuggestions", "learnCounts", "learnSeenOps", "learnDismissed", "learnExamples"})
         store.setSettingJson(key, Json::array());
     store.setSettingJson(Learner::seenKey(profile.id), Json::array());
     store.setSettingJson(Learner::seenKey(gone), Json::array());
@@ -249,7 +259,8 @@ TEST_F(LearnerTest, ResetForgetsWhatWasLearnedButNotTheSwitchOrTheExamples) {
 }
 
 TEST_F(LearnerTest, DismissWithdrawsTheSuggestionAndRecordsItsKeyEveryTime) {
-    const RuleSuggestion s{Uuid::random(), profile.id, "name", "scan*", "~/Scans", {"scan 1.pdf"}, DateTime{1}};
+    const RuleSuggestion s{Uuid::random(), profile.id,     "name",     "scan*",
+                           "~/Scans",      {"scan 1.pdf"}, DateTime{1}};
     const RuleSuggestion other{Uuid::random(), profile.id, "extension", "pdf", "Docs", {}, DateTime{2}};
     learner.setSuggestions({s, other});
     learner.dismiss(s);
@@ -321,8 +332,10 @@ TEST_F(LearnerTest, UndoOfAWholeLargeTidyTeachesNothing) {
         learner.setLessons({});
         std::vector<OpRecord> reversed;
         // Each rule once, so every candidate makes its own lesson; non-candidates do not count.
-        for (int i = 0; i < c.candidates; ++i) reversed.push_back(op(OpKind::move, "Rule " + std::to_string(i), "/d/a 1.txt"));
-        for (int i = 0; i < 5; ++i) reversed.push_back(op(OpKind::mkdir, "R", "/d/f"));
+        for (int i = 0; i < c.candidates; ++i)
+            reversed.push_back(op(OpKind::move, "Rule " + std::to_string(i), "/d/a 1.txt"));
+        for (int i = 0; i < 5; ++i)
+            reversed.push_back(op(OpKind::mkdir, "R", "/d/f"));
         learner.learnFromUndo(runOf(profile.id.text()), reversed, c.scope);
         EXPECT_EQ(learner.lessons().size(), c.lessons) << c.candidates;
     }
@@ -340,9 +353,11 @@ TEST_F(LearnerTest, UndoAddsEachLessonOnce) {
 }
 
 TEST_F(LearnerTest, UndoOfARunWithoutAUsableSetupTeachesEverySetup) {
-    for (std::optional<std::string> id : {std::optional<std::string>{}, std::optional<std::string>{"not a uuid"}}) {
+    for (std::optional<std::string> id :
+         {std::optional<std::string>{}, std::optional<std::string>{"not a uuid"}}) {
         learner.setLessons({});
-        learner.learnFromUndo(runOf(id), {op(OpKind::move, "PDFs", "/d/IMG_1.jpg")}, Learner::UndoScope::singleItem);
+        learner.learnFromUndo(runOf(id), {op(OpKind::move, "PDFs", "/d/IMG_1.jpg")},
+                              Learner::UndoScope::singleItem);
         ASSERT_EQ(learner.lessons().size(), 1u);
         EXPECT_FALSE(learner.lessons()[0].profileID);
     }
@@ -350,7 +365,8 @@ TEST_F(LearnerTest, UndoOfARunWithoutAUsableSetupTeachesEverySetup) {
 
 TEST_F(LearnerTest, NothingIsLearnedWhileLearningIsOff) {
     learner.setEnabled(false);
-    learner.learnFromUndo(runOf(profile.id.text()), {op(OpKind::move, "PDFs", "/d/a 1.pdf")}, Learner::UndoScope::singleItem);
+    learner.learnFromUndo(runOf(profile.id.text()), {op(OpKind::move, "PDFs", "/d/a 1.pdf")},
+                          Learner::UndoScope::singleItem);
     const std::string dst = filed("Documents/PDF/a 1.pdf");
     journal({{home + "/Downloads/a 1.pdf", dst, "PDFs"}});
     moveAway(dst, home + "/Elsewhere/a 1.pdf");
@@ -371,7 +387,8 @@ TEST_F(LearnerTest, MovedOutWithoutRecentMovesWritesNothing) {
 }
 
 TEST_F(LearnerTest, TheSecondItemMovedOutOfARulesFolderTeachesIt) {
-    const std::string first = filed("Documents/PDF/Invoice-2023.pdf"), second = filed("Documents/PDF/Invoice-2024.pdf");
+    const std::string first = filed("Documents/PDF/Invoice-2023.pdf"),
+                      second = filed("Documents/PDF/Invoice-2024.pdf");
     const auto ids = journal({{home + "/Downloads/Invoice-2023.pdf", first, "PDFs"},
                               {home + "/Downloads/Invoice-2024.pdf", second, "PDFs"}});
     const std::string key = "out|" + profile.id.text() + "|PDFs|invoice-*.pdf";
@@ -456,7 +473,8 @@ TEST_F(LearnerTest, MovedOutSettlesItemsTheSystemMovedOnLater) {
 
 TEST_F(LearnerTest, SettledOperationsKeepTheLargestFiveThousand) {
     Json seeded = Json::array();
-    for (std::int64_t i = -5000; i < 0; ++i) seeded.push_back(i);
+    for (std::int64_t i = -5000; i < 0; ++i)
+        seeded.push_back(i);
     store.setSettingJson("learnSeenOps", seeded);
     const std::string a = filed("PDF/a 1.pdf");
     const auto ids = journal({{home + "/Downloads/a 1.pdf", a, "PDFs"}});
@@ -486,10 +504,12 @@ TEST_F(LearnerTest, ConcurrentChangesFromTwoThreadsAreAllKept) {
     constexpr int kEach = 40;
     std::thread undo([&] {
         for (int i = 0; i < kEach; ++i)
-            learner.learnFromUndo(runOf(profile.id.text()), {op(OpKind::move, "Rule " + std::to_string(i), "/d/a 1.txt")},
+            learner.learnFromUndo(runOf(profile.id.text()),
+                                  {op(OpKind::move, "Rule " + std::to_string(i), "/d/a 1.txt")},
                                   Learner::UndoScope::singleItem);
     });
-    for (int i = 0; i < kEach; ++i) learner.leaveAlone(home + "/Downloads/item " + std::to_string(i));
+    for (int i = 0; i < kEach; ++i)
+        learner.leaveAlone(home + "/Downloads/item " + std::to_string(i));
     undo.join();
     EXPECT_EQ(learner.lessons().size(), 2u * kEach);
 }

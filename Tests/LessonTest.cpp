@@ -1,7 +1,7 @@
-#include "Lesson.h"
+#include "journal/Lesson.h"
 
-#include "PathText.h"
 #include "TestSupport.h"
+#include "values/PathText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,22 @@ namespace {
 const Uuid kSetup = *Uuid::parse("11111111-2222-4333-8444-555555555555");
 const Uuid kOther = *Uuid::parse("99999999-2222-4333-8444-555555555555");
 
-Lesson keepOut(std::optional<std::string> rule, std::string pattern, std::optional<Uuid> setup = std::nullopt) {
-    return Lesson(Lesson::Kind::keepOut, setup, std::move(rule), std::move(pattern), "You put it back with Undo");
+Lesson keepOut(std::optional<std::string> rule, std::string pattern,
+               std::optional<Uuid> setup = std::nullopt) {
+    return Lesson(Lesson::Kind::keepOut, setup, std::move(rule), std::move(pattern),
+                  "You put it back with Undo");
 }
 
 } // namespace
 
 TEST(LessonTest, SummariesNameTheItemOrTheRuleAndPattern) {
-    const Lesson alone(Lesson::Kind::leaveAlone, std::nullopt, std::nullopt, "/home/u/Downloads/Report.PDF", "x");
+    const Lesson alone(Lesson::Kind::leaveAlone, std::nullopt, std::nullopt, "/home/u/Downloads/Report.PDF",
+                       "x");
     EXPECT_EQ(alone.summary(), "Always leave \u201CReport.PDF\u201D alone");
-    EXPECT_EQ(keepOut("PDFs", "invoice*").summary(), "\u201CPDFs\u201D leaves items named like \u201Cinvoice*\u201D alone");
-    EXPECT_EQ(keepOut(std::nullopt, "a*").summary(), "\u201C\u201D leaves items named like \u201Ca*\u201D alone");
+    EXPECT_EQ(keepOut("PDFs", "invoice*").summary(),
+              "\u201CPDFs\u201D leaves items named like \u201Cinvoice*\u201D alone");
+    EXPECT_EQ(keepOut(std::nullopt, "a*").summary(),
+              "\u201C\u201D leaves items named like \u201Ca*\u201D alone");
 }
 
 TEST(LessonTest, ConstructorGivesNewIdAndCurrentTime) {
@@ -47,20 +52,27 @@ TEST(LessonTest, KeepOutBlocksOnlyItsRuleByNameAndPattern) {
     };
     const std::string decomposedRule = "Re\xcc\x81sume\xcc\x81s"; // "Résumés" with combining accents
     const Case cases[] = {
-        {"name matches, case ignored", keepOut("PDFs", "invoice*"), "Invoice 2024.pdf", "PDFs", std::nullopt, true},
-        {"rule name is case-sensitive", keepOut("PDFs", "invoice*"), "Invoice 2024.pdf", "pdfs", std::nullopt, false},
+        {"name matches, case ignored", keepOut("PDFs", "invoice*"), "Invoice 2024.pdf", "PDFs", std::nullopt,
+         true},
+        {"rule name is case-sensitive", keepOut("PDFs", "invoice*"), "Invoice 2024.pdf", "pdfs", std::nullopt,
+         false},
         {"another rule", keepOut("PDFs", "invoice*"), "Invoice 2024.pdf", "Images", std::nullopt, false},
         {"name does not match", keepOut("PDFs", "invoice*"), "Receipt.pdf", "PDFs", std::nullopt, false},
         {"no rule name never blocks", keepOut(std::nullopt, "*"), "a.pdf", "", std::nullopt, false},
         {"pattern upper case", keepOut("PDFs", "INVOICE*"), "invoice.pdf", "PDFs", std::nullopt, true},
         {"star matches a leading dot", keepOut("R", "*rc"), ".bashrc", "R", std::nullopt, true},
         {"star matches a slash", keepOut("R", "a*b"), "a/b", "R", std::nullopt, true},
-        {"question mark is one letter, not one byte", keepOut("R", "caf?.txt"), "café.txt", "R", std::nullopt, true},
+        {"question mark is one letter, not one byte", keepOut("R", "caf?.txt"), "café.txt", "R", std::nullopt,
+         true},
         {"bracket expression", keepOut("R", "scan[0-9].pdf"), "scan7.pdf", "R", std::nullopt, true},
-        {"escaped bracket is literal", keepOut("R", "notes \\[v\\].txt"), "Notes [v].txt", "R", std::nullopt, true},
-        {"escaped bracket does not act as a class", keepOut("R", "notes \\[v\\].txt"), "notes v.txt", "R", std::nullopt, false},
-        {"canonically equal rule names", keepOut("R\u00e9sum\u00e9s", "*"), "a", decomposedRule.c_str(), std::nullopt, true},
-        {"canonically equal names", keepOut("R", "caf\u00e9*"), "cafe\xcc\x81 menu.pdf", "R", std::nullopt, true},
+        {"escaped bracket is literal", keepOut("R", "notes \\[v\\].txt"), "Notes [v].txt", "R", std::nullopt,
+         true},
+        {"escaped bracket does not act as a class", keepOut("R", "notes \\[v\\].txt"), "notes v.txt", "R",
+         std::nullopt, false},
+        {"canonically equal rule names", keepOut("R\u00e9sum\u00e9s", "*"), "a", decomposedRule.c_str(),
+         std::nullopt, true},
+        {"canonically equal names", keepOut("R", "caf\u00e9*"), "cafe\xcc\x81 menu.pdf", "R", std::nullopt,
+         true},
         {"setup lesson in its setup", keepOut("R", "*", kSetup), "a", "R", kSetup, true},
         {"setup lesson in another setup", keepOut("R", "*", kSetup), "a", "R", kOther, false},
         {"setup lesson without a setup", keepOut("R", "*", kSetup), "a", "R", std::nullopt, false},
@@ -72,7 +84,8 @@ TEST(LessonTest, KeepOutBlocksOnlyItsRuleByNameAndPattern) {
 }
 
 TEST(LessonTest, LeaveAloneBlocksItsPathWithAnyRuleIgnoringCase) {
-    const Lesson alone(Lesson::Kind::leaveAlone, std::nullopt, std::nullopt, "/home/u/Downloads/Report.PDF", "x");
+    const Lesson alone(Lesson::Kind::leaveAlone, std::nullopt, std::nullopt, "/home/u/Downloads/Report.PDF",
+                       "x");
     EXPECT_TRUE(alone.blocks("/home/u/Downloads/Report.PDF", "Report.PDF", "PDFs", std::nullopt));
     EXPECT_TRUE(alone.blocks("/home/u/downloads/report.pdf", "report.pdf", "Anything", kSetup));
     EXPECT_FALSE(alone.blocks("/home/u/Downloads/Report.PDF.zip", "Report.PDF.zip", "PDFs", std::nullopt));
@@ -87,7 +100,8 @@ TEST(LessonTest, JsonRoundTripsAndOmitsAbsentOptionals) {
     full.created = DateTime{737000000.123456};
     EXPECT_EQ(json::as<Lesson>(json::parse(json::dump(toJson(full)))), full);
 
-    const Lesson bare(Lesson::Kind::leaveAlone, std::nullopt, std::nullopt, "/a/b", "You chose Always Leave This Alone");
+    const Lesson bare(Lesson::Kind::leaveAlone, std::nullopt, std::nullopt, "/a/b",
+                      "You chose Always Leave This Alone");
     const Json j = toJson(bare);
     EXPECT_FALSE(j.contains("profileID"));
     EXPECT_FALSE(j.contains("ruleName"));
@@ -130,13 +144,15 @@ TEST(LessonTest, JsonReadingIsStrict) {
 }
 
 TEST(RuleSuggestionTest, SummaryCountsExamples) {
-    RuleSuggestion s{Uuid::random(), kSetup, "extension", "pdf", "Invoices", {"a.pdf", "b.pdf", "c.pdf"}, DateTime::now()};
+    RuleSuggestion s{Uuid::random(), kSetup, "extension", "pdf", "Invoices", {"a.pdf", "b.pdf", "c.pdf"},
+                     DateTime::now()};
     EXPECT_EQ(s.summary(), "You moved 3 \u201C.pdf\u201D files into \u201CInvoices\u201D yourself.");
     s.match = "name";
     s.value = "scan*";
     s.examples = {"scan 1.pdf"};
     s.folder = "~/Documents/Scans";
-    EXPECT_EQ(s.summary(), "You moved 1 items named like \u201Cscan*\u201D into \u201C~/Documents/Scans\u201D yourself.");
+    EXPECT_EQ(s.summary(),
+              "You moved 1 items named like \u201Cscan*\u201D into \u201C~/Documents/Scans\u201D yourself.");
 }
 
 TEST(RuleSuggestionTest, KeyJoinsItsPartsUnescaped) {
@@ -145,8 +161,13 @@ TEST(RuleSuggestionTest, KeyJoinsItsPartsUnescaped) {
 }
 
 TEST(RuleSuggestionTest, JsonRoundTripsAndEveryKeyIsRequired) {
-    const RuleSuggestion s{Uuid::random(), kSetup, "name", "invoice-*.pdf", "~/Documents/Invoices",
-                           {"Invoice-2023.pdf", "Invoice-2024.pdf"}, DateTime{700000000.5}};
+    const RuleSuggestion s{Uuid::random(),
+                           kSetup,
+                           "name",
+                           "invoice-*.pdf",
+                           "~/Documents/Invoices",
+                           {"Invoice-2023.pdf", "Invoice-2024.pdf"},
+                           DateTime{700000000.5}};
     const Json j = toJson(s);
     EXPECT_EQ(j.at("profileID"), kSetup.text());
     EXPECT_EQ(json::as<RuleSuggestion>(json::parse(json::dump(j))), s);
@@ -170,12 +191,14 @@ TEST(RuleSuggestionTest, BecomesAMoveRuleTestingExtensionOrName) {
         ConditionOp op;
     };
     const Case cases[] = {
-        {"extension", "pdf", "Invoices", ".pdf files \u2192 Invoices", ConditionField::fileExtension, ConditionOp::is},
+        {"extension", "pdf", "Invoices", ".pdf files \u2192 Invoices", ConditionField::fileExtension,
+         ConditionOp::is},
         {"name", "scan*", "~/Scans", "scan* \u2192 ~/Scans", ConditionField::name, ConditionOp::matches},
         {"other", "x*", "F", "x* \u2192 F", ConditionField::name, ConditionOp::matches},
     };
     for (const auto& c : cases) {
-        const RuleSuggestion s{Uuid::random(), kSetup, c.match, c.value, c.folder, {"a", "b", "c"}, DateTime::now()};
+        const RuleSuggestion s{Uuid::random(), kSetup,          c.match,        c.value,
+                               c.folder,       {"a", "b", "c"}, DateTime::now()};
         const Rule r = s.rule();
         EXPECT_EQ(r.name, c.name);
         EXPECT_TRUE(r.enabled);
@@ -207,7 +230,8 @@ TEST(LessonTest, BlocksAScannedItemByItsCanonicalPath) {
     makeDirs(real + "/Real");
     ASSERT_EQ(symlink((real + "/Real").c_str(), (real + "/Link").c_str()), 0);
     writeFile(real + "/Real/Report.PDF");
-    const FileItem item(real + "/Link/Report.PDF", std::nullopt, std::nullopt, FileKind::pdf, 1, false, false, false);
+    const FileItem item(real + "/Link/Report.PDF", std::nullopt, std::nullopt, FileKind::pdf, 1, false, false,
+                        false);
     Rule pdfs;
     pdfs.name = "PDFs";
     const Lesson alone(Lesson::Kind::leaveAlone, std::nullopt, std::nullopt, real + "/real/report.pdf", "x");

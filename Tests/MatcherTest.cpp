@@ -1,4 +1,4 @@
-#include "Matcher.h"
+#include "model/Matcher.h"
 #include "TestSupport.h"
 
 #include <archive.h>
@@ -32,12 +32,14 @@ Condition cond(ConditionField field, ConditionOp op, std::string value, std::str
     return c;
 }
 
-DateTime iso(const char* text) { return *DateTime::fromIso8601(text); }
+DateTime iso(const char* text) {
+    return *DateTime::fromIso8601(text);
+}
 
 } // namespace
 
 class MatcherTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin")); }
     void TearDown() override { icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone()); }
 };
@@ -244,7 +246,8 @@ TEST_F(MatcherTest, Sizes) {
         {O::doesNotExist, "10", "", 11, true}, // every other operator is "larger than"
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Matcher::matches(cond(ConditionField::size, c.op, c.value, c.unit), sized(c.size), kNow), c.taken)
+        EXPECT_EQ(Matcher::matches(cond(ConditionField::size, c.op, c.value, c.unit), sized(c.size), kNow),
+                  c.taken)
             << raw(c.op) << " " << c.value << " " << c.unit << " on " << c.size;
 }
 
@@ -353,7 +356,8 @@ TEST_F(MatcherTest, DateRules) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Matcher::matches(cond(c.field, c.op, c.value, c.unit), *c.item, kNow), c.taken)
-            << raw(c.field) << " " << raw(c.op) << " \"" << c.value << "\" " << c.unit << " on " << c.item->name;
+            << raw(c.field) << " " << raw(c.op) << " \"" << c.value << "\" " << c.unit << " on "
+            << c.item->name;
 }
 
 TEST_F(MatcherTest, FolderModificationLooksInside) {
@@ -364,10 +368,13 @@ TEST_F(MatcherTest, FolderModificationLooksInside) {
     ASSERT_EQ(utimensat(AT_FDCWD, box.c_str(), old, 0), 0);
     const FileItem folder = *FileItem::read(box);
     const DateTime now = DateTime::now();
-    EXPECT_TRUE(Matcher::matches(cond(ConditionField::dateModified, ConditionOp::withinLast, "1", "days"), folder, now));
+    EXPECT_TRUE(Matcher::matches(cond(ConditionField::dateModified, ConditionOp::withinLast, "1", "days"),
+                                 folder, now));
     ASSERT_EQ(utimensat(AT_FDCWD, (box + "/inner.txt").c_str(), old, 0), 0);
-    EXPECT_FALSE(Matcher::matches(cond(ConditionField::dateModified, ConditionOp::withinLast, "1", "days"), folder, now));
-    EXPECT_TRUE(Matcher::matches(cond(ConditionField::dateModified, ConditionOp::olderThan, "1", "years"), folder, now));
+    EXPECT_FALSE(Matcher::matches(cond(ConditionField::dateModified, ConditionOp::withinLast, "1", "days"),
+                                  folder, now));
+    EXPECT_TRUE(Matcher::matches(cond(ConditionField::dateModified, ConditionOp::olderThan, "1", "years"),
+                                 folder, now));
 }
 
 TEST_F(MatcherTest, UnzippedCopy) {
@@ -406,12 +413,24 @@ TEST_F(MatcherTest, Bytes) {
         const char* unit;
         std::optional<double> bytes;
     } cases[] = {
-        {"1,5", "mb", 1.5e6}, {" 2 ", "KB", 2000},   {"\t3", "", 3},          {"3", "Gb", 3e9},
-        {"1e3", "", 1000},    {"-5", "MB", -5e6},    {"0x1p4", "", 16},       {"+2", "kb", 2000},
-        {"4", "KiB", 4},      {"abc", "", std::nullopt}, {"", "", std::nullopt}, {"\n3", "", std::nullopt},
-        {"1.2.3", "", std::nullopt}, {"1,5,0", "", std::nullopt}, {"12abc", "MB", std::nullopt},
+        {"1,5", "mb", 1.5e6},
+        {" 2 ", "KB", 2000},
+        {"\t3", "", 3},
+        {"3", "Gb", 3e9},
+        {"1e3", "", 1000},
+        {"-5", "MB", -5e6},
+        {"0x1p4", "", 16},
+        {"+2", "kb", 2000},
+        {"4", "KiB", 4},
+        {"abc", "", std::nullopt},
+        {"", "", std::nullopt},
+        {"\n3", "", std::nullopt},
+        {"1.2.3", "", std::nullopt},
+        {"1,5,0", "", std::nullopt},
+        {"12abc", "MB", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(Matcher::bytes(c.value, c.unit), c.bytes) << "\"" << c.value << "\" " << c.unit;
+    for (const auto& c : cases)
+        EXPECT_EQ(Matcher::bytes(c.value, c.unit), c.bytes) << "\"" << c.value << "\" " << c.unit;
 }
 
 TEST_F(MatcherTest, BytesIgnoreTheProcessLocale) {

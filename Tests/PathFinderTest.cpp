@@ -1,7 +1,7 @@
 #include "platform/PathFinder.h"
 
-#include "PathText.h"
 #include "TestSupport.h"
+#include "values/PathText.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using namespace sorv::test;
 namespace {
 
 class PathFinderTest : public ::testing::Test {
-protected:
+  protected:
     TempDir tmp;
     std::string home = path::resolvingSymlinks(tmp / "home");
 
@@ -31,7 +31,8 @@ protected:
     }
 
     std::optional<std::string> find(const FileKey& key, const std::vector<std::string>& roots,
-                                    const PathFinder::Limits& limits = {}, const PathFinder::FolderFilter& skip = {}) {
+                                    const PathFinder::Limits& limits = {},
+                                    const PathFinder::FolderFilter& skip = {}) {
         auto r = PathFinder::locate({key}, roots, limits, skip);
         auto it = r.found.find(key);
         if (it == r.found.end()) return std::nullopt;
@@ -89,7 +90,8 @@ TEST_F(PathFinderTest, StopsAtTheDepthLimit) {
 }
 
 TEST_F(PathFinderTest, StopsAtTheEntryLimitAndSaysSo) {
-    for (int i = 0; i < 50; ++i) writeFile(home + "/Documents/f" + std::to_string(i), "");
+    for (int i = 0; i < 50; ++i)
+        writeFile(home + "/Documents/f" + std::to_string(i), "");
     const FileKey key = moveByHand(home + "/Downloads/a.pdf", home + "/Documents/Sub/a.pdf");
     PathFinder::Limits limits;
     limits.maxEntries = 10;
@@ -103,7 +105,9 @@ TEST_F(PathFinderTest, StopsAtTheEntryLimitAndSaysSo) {
 
 TEST_F(PathFinderTest, SkipsFoldersTheCallerRulesOut) {
     const FileKey key = moveByHand(home + "/Downloads/a.pdf", home + "/Photos.photoslibrary/a.pdf");
-    auto skipPackages = [](std::string_view, std::string_view name) { return path::pathExtension(name) == "photoslibrary"; };
+    auto skipPackages = [](std::string_view, std::string_view name) {
+        return path::pathExtension(name) == "photoslibrary";
+    };
     EXPECT_FALSE(find(key, {home}, {}, skipPackages));
     EXPECT_TRUE(find(key, {home}));
 }

@@ -1,6 +1,6 @@
-#include "Paths.h"
-#include "ShortMemo.h"
+#include "model/Paths.h"
 #include "TestSupport.h"
+#include "values/ShortMemo.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,8 @@ TEST(ShortMemoTest, AnswerCountsFromWhenItsComputationBegan) {
 
 TEST(ShortMemoTest, EmptiedWholePastItsBound) {
     ShortMemo memo(100.0, [] { return DateTime{0}; });
-    for (std::size_t i = 0; i <= ShortMemo::kMaxEntries; ++i) memo.value("k" + std::to_string(i), [] { return std::string("x"); });
+    for (std::size_t i = 0; i <= ShortMemo::kMaxEntries; ++i)
+        memo.value("k" + std::to_string(i), [] { return std::string("x"); });
     EXPECT_EQ(memo.value("k0", [] { return std::string("kept"); }), "x");
     memo.value("one-more", [] { return std::string("y"); }); // 20,001 stored: emptied before this store
     EXPECT_EQ(memo.value("k0", [] { return std::string("recomputed"); }), "recomputed");

@@ -1,7 +1,7 @@
-#include "Placer.h"
-#include "FileItem.h"
-#include "PathText.h"
-#include "Paths.h"
+#include "engine/Placer.h"
+#include "model/FileItem.h"
+#include "model/Paths.h"
+#include "values/PathText.h"
 
 #include "TestSupport.h"
 
@@ -227,7 +227,8 @@ TEST_F(PlacerTest, AnItemAlreadyAtItsTargetIsInPlaceAndACaseChangeIsPlanned) {
 TEST_F(PlacerTest, AFolderThatDiffersOnlyInCaseIsAnotherPlace) {
     const FileItem item = file("PDF/a.pdf");
     makeDirs(root + "/pdf");
-    struct stat upper {}, lower {};
+    struct stat upper {
+    }, lower{};
     ASSERT_EQ(stat((root + "/PDF").c_str(), &upper), 0);
     ASSERT_EQ(stat((root + "/pdf").c_str(), &lower), 0);
     if (upper.st_dev == lower.st_dev && upper.st_ino == lower.st_ino)

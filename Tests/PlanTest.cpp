@@ -1,4 +1,4 @@
-#include "Plan.h"
+#include "model/Plan.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@ using namespace sorv;
 using namespace sorv::test;
 
 class PlanTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScopedEnv home{"HOME", "/home/u"};
     const std::string root = "/home/u/Downloads";
@@ -49,8 +49,8 @@ TEST_F(PlanTest, CountsOnlyTickedItems) {
 
 TEST_F(PlanTest, GroupsByGroupElseRuleNameInOrderOfFirstAppearance) {
     Plan plan;
-    plan.items = {item(root + "/1", "PDFs", "Documents"), item(root + "/2", "Images"), item(root + "/3", "Text files", "Documents"),
-                  item(root + "/4", "Images")};
+    plan.items = {item(root + "/1", "PDFs", "Documents"), item(root + "/2", "Images"),
+                  item(root + "/3", "Text files", "Documents"), item(root + "/4", "Images")};
     auto groups = plan.groups();
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].first, "Documents");
@@ -82,10 +82,12 @@ TEST_F(PlanTest, DescribeNamesEachChangeInOrder) {
         {"move, copy and tag", moveCopyTag, "→ Images/2026, copy → Downloads, tag Red, Work"},
         {"trash wins", trashTagged, "Move to Trash"},
         {"letter case is a new name", caseOnly, "rename to “report.pdf”"},
-        {"outside the root", elsewhere, "→ ~/Documents/Invoices, rename to “Invoice 1.pdf”, zip → /srv/archive"},
+        {"outside the root", elsewhere,
+         "→ ~/Documents/Invoices, rename to “Invoice 1.pdf”, zip → /srv/archive"},
         {"nothing", item(root + "/n"), ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.item.describe(root), c.line) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.item.describe(root), c.line) << c.name;
 }
 
 TEST_F(PlanTest, DisplayShortensFoldersAgainstTheRootAndHome) {

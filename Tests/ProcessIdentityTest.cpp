@@ -1,4 +1,4 @@
-#include "ProcessIdentity.h"
+#include "journal/ProcessIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ std::vector<std::string> parts(const std::string& text) {
 pid_t startSleeper() {
     pid_t pid = fork();
     if (pid == 0) {
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     return pid;
 }
@@ -97,14 +98,15 @@ TEST_F(ProcessIdentityTest, MalformedTextsAreNotAlive) {
     auto p = parts(ProcessIdentity::current());
     const std::vector<std::string> texts = {
         "",
-        p[0] + ":" + p[1],                             // two parts
-        p[0] + "::" + p[2],                            // empty middle part
-        p[0] + ":x" + p[1] + ":" + p[2],               // not a number
-        p[0] + ":" + p[1] + ":" + p[2] + ":1",         // four parts
-        p[0] + ":99999999999:" + p[2],                 // pid overflows 32 bits
-        p[0] + ":-" + p[1] + ":" + p[2],               // negative pid
+        p[0] + ":" + p[1],                     // two parts
+        p[0] + "::" + p[2],                    // empty middle part
+        p[0] + ":x" + p[1] + ":" + p[2],       // not a number
+        p[0] + ":" + p[1] + ":" + p[2] + ":1", // four parts
+        p[0] + ":99999999999:" + p[2],         // pid overflows 32 bits
+        p[0] + ":-" + p[1] + ":" + p[2],       // negative pid
     };
-    for (const auto& t : texts) EXPECT_FALSE(ProcessIdentity::isAlive(t)) << t;
+    for (const auto& t : texts)
+        EXPECT_FALSE(ProcessIdentity::isAlive(t)) << t;
     EXPECT_FALSE(ProcessIdentity::identity(-1));
     EXPECT_FALSE(ProcessIdentity::identity(0));
 }

@@ -1,6 +1,6 @@
-#include "BuiltInRules.h"
-#include "Profile.h"
+#include "model/Profile.h"
 #include "TestSupport.h"
+#include "model/BuiltInRules.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@ using sorv::test::ScopedEnv;
 
 namespace {
 
-Profile readProfile(const char* text) { return json::as<Profile>(json::parse(text)); }
+Profile readProfile(const char* text) {
+    return json::as<Profile>(json::parse(text));
+}
 
 Profile inPlace(std::string source, std::optional<std::string> dest) {
     return Profile(Uuid::random(), "P", std::move(source), std::move(dest), {}, SorvOptions{}, Automation{});
@@ -102,8 +104,8 @@ TEST(ProfileTest, JsonRoundTripOfAFullSetup) {
     p.automation.settleSeconds = 0;
     p.automation.allowCloud = true;
     const Json j = toJson(p);
-    EXPECT_EQ(j["lastRun"], 760000000.25);            // seconds since 2001 inside the database
-    EXPECT_EQ(j["sourceBookmark"], "AAEC/w==");       // Base64
+    EXPECT_EQ(j["lastRun"], 760000000.25);      // seconds since 2001 inside the database
+    EXPECT_EQ(j["sourceBookmark"], "AAEC/w=="); // Base64
     EXPECT_EQ(json::as<Profile>(json::parse(json::dump(j))), p);
 }
 
@@ -149,7 +151,8 @@ TEST(ProfileTest, UnknownKeysAreDroppedAndBadValuesFailTheSetup) {
         R"({"lastRun":"yesterday"})",
         R"("a setup")",
     };
-    for (const char* text : bad) EXPECT_THROW(readProfile(text), JsonError) << text;
+    for (const char* text : bad)
+        EXPECT_THROW(readProfile(text), JsonError) << text;
 }
 
 TEST(ProfileTest, SourceAndDestinationFolders) {
@@ -179,7 +182,8 @@ TEST(ProfileTest, TidiesInPlace) {
         {"/Users/a/Downloads", "/Users/a/Sorted", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(inPlace(c.source, c.dest).tidiesInPlace(), c.inPlace) << c.source << " / " << c.dest.value_or("-");
+        EXPECT_EQ(inPlace(c.source, c.dest).tidiesInPlace(), c.inPlace)
+            << c.source << " / " << c.dest.value_or("-");
 }
 
 TEST(ProfileTest, SymlinkToTheSourceIsAnotherFolder) {

@@ -1,5 +1,5 @@
-#include "BuiltInRules.h"
-#include "RuleFile.h"
+#include "model/RuleFile.h"
+#include "model/BuiltInRules.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ void expectNotARuleFile(const std::string& text) {
 }
 
 std::string doc(const std::string& members) {
-    return "{\"exported\":\"2026-01-31T09:15:00Z\",\"format\":\"sorvane-files-rules\",\"rules\":[]," + members + "}";
+    return "{\"exported\":\"2026-01-31T09:15:00Z\",\"format\":\"sorvane-files-rules\",\"rules\":[]," +
+           members + "}";
 }
 
 } // namespace
@@ -90,8 +91,10 @@ TEST(RuleFileTest, EncodingIsSortedPrettyWithPlainSlashesAndIsoDates) {
 }
 
 TEST(RuleFileTest, FormatTagMustMatchExactly) {
-    expectNotARuleFile(R"({"exported":"2026-01-31T09:15:00Z","format":"Sorvane-Files-Rules","rules":[],"version":1})");
-    expectNotARuleFile(R"({"exported":"2026-01-31T09:15:00Z","format":"sorvane-files-rules ","rules":[],"version":1})");
+    expectNotARuleFile(
+        R"({"exported":"2026-01-31T09:15:00Z","format":"Sorvane-Files-Rules","rules":[],"version":1})");
+    expectNotARuleFile(
+        R"({"exported":"2026-01-31T09:15:00Z","format":"sorvane-files-rules ","rules":[],"version":1})");
     EXPECT_NO_THROW((void)RuleFile::decode(doc("\"version\":1")));
 }
 
@@ -105,7 +108,8 @@ TEST(RuleFileTest, NewerVersionsAreRefusedOlderOnesRead) {
         EXPECT_STREQ(e.what(), "This rule file was made by a newer version of Sorvane File (format 2). "
                                "Update the app to open it.");
     }
-    for (const char* v : {"1", "0", "-7"}) EXPECT_EQ(RuleFile::decode(doc(std::string("\"version\":") + v)).version, std::stoll(v));
+    for (const char* v : {"1", "0", "-7"})
+        EXPECT_EQ(RuleFile::decode(doc(std::string("\"version\":") + v)).version, std::stoll(v));
 }
 
 TEST(RuleFileTest, AnythingElseIsNotARuleFile) {
@@ -129,15 +133,18 @@ TEST(RuleFileTest, AnythingElseIsNotARuleFile) {
         doc("\"version\":1,\"profile\":[]"),
         doc("\"version\":1,\"profile\":{\"automation\":{\"scheduleSince\":700000000}}"),
         doc("\"version\":1,\"profile\":{\"lastRun\":\"yesterday\"}"),
-        "{\"exported\":\"2026-01-31T09:15:00Z\",\"format\":\"sorvane-files-rules\",\"rules\":[{\"name\":\"\xff\"}],\"version\":1}",
+        "{\"exported\":\"2026-01-31T09:15:00Z\",\"format\":\"sorvane-files-rules\",\"rules\":[{\"name\":"
+        "\"\xff\"}],\"version\":1}",
     };
-    for (const auto& text : bad) expectNotARuleFile(text);
+    for (const auto& text : bad)
+        expectNotARuleFile(text);
 }
 
 TEST(RuleFileTest, ProfileNullOrAbsentMeansNoSetup) {
     EXPECT_EQ(RuleFile::decode(doc("\"version\":1,\"profile\":null")).profile, std::nullopt);
     EXPECT_EQ(RuleFile::decode(doc("\"version\":1")).profile, std::nullopt);
-    const auto withSetup = RuleFile::decode(doc("\"version\":1,\"profile\":{\"lastRun\":\"2026-01-31T09:15:00Z\"}"));
+    const auto withSetup =
+        RuleFile::decode(doc("\"version\":1,\"profile\":{\"lastRun\":\"2026-01-31T09:15:00Z\"}"));
     ASSERT_TRUE(withSetup.profile);
     EXPECT_EQ(withSetup.profile->lastRun, DateTime{791543700});
     EXPECT_EQ(withSetup.profile->rules.size(), 26u); // a setup without "rules" starts with the built-in ones
@@ -150,12 +157,13 @@ TEST(RuleFileTest, ImportingTakesOnlyUserRulesUnderNewIdsAtTheTop) {
     rules.push_back(b);
     const RuleFile file = RuleFile::decode(RuleFile(rules, std::nullopt).encoded());
 
-    Profile setup(Uuid::random(), "S", "/s", std::nullopt, {userRule("X", "x"), userRule("Y", "y")}, SorvOptions{},
-                  Automation{});
+    Profile setup(Uuid::random(), "S", "/s", std::nullopt, {userRule("X", "x"), userRule("Y", "y")},
+                  SorvOptions{}, Automation{});
     EXPECT_EQ(RuleFile::importRules(file, setup), 2u);
     ASSERT_EQ(setup.rules.size(), 4u);
     std::vector<std::string> names;
-    for (const auto& r : setup.rules) names.push_back(r.name);
+    for (const auto& r : setup.rules)
+        names.push_back(r.name);
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "X", "Y"}));
     EXPECT_NE(setup.rules[0].id, a.id);
     EXPECT_EQ(setup.rules[0].conditions, a.conditions);

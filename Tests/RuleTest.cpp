@@ -1,4 +1,4 @@
-#include "Rule.h"
+#include "model/Rule.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +45,12 @@ TEST(RuleTest, EnumerationsReadOnlyExactCaseNames) {
     EXPECT_EQ(conditionOpFromRaw("isnot"), std::nullopt);
     EXPECT_EQ(actionKindFromRaw("compress"), A::compress);
     EXPECT_EQ(actionKindFromRaw(" move"), std::nullopt);
-    for (auto f : allConditionFields) EXPECT_EQ(conditionFieldFromRaw(raw(f)), f);
-    for (auto o : allConditionOps) EXPECT_EQ(conditionOpFromRaw(raw(o)), o);
-    for (auto a : allActionKinds) EXPECT_EQ(actionKindFromRaw(raw(a)), a);
+    for (auto f : allConditionFields)
+        EXPECT_EQ(conditionFieldFromRaw(raw(f)), f);
+    for (auto o : allConditionOps)
+        EXPECT_EQ(conditionOpFromRaw(raw(o)), o);
+    for (auto a : allActionKinds)
+        EXPECT_EQ(actionKindFromRaw(raw(a)), a);
 }
 
 TEST(RuleTest, FieldsOfferTheirOperatorsAndUnits) {
@@ -76,11 +79,16 @@ TEST(RuleTest, StarterConditionsPerField) {
         const char* value;
         const char* unit;
     } cases[] = {
-        {F::name, O::contains, "", ""},          {F::fileExtension, O::is, "", ""},
-        {F::kind, O::is, "image", ""},           {F::size, O::greaterThan, "100", "MB"},
-        {F::dateAdded, O::olderThan, "30", "days"}, {F::dateOpened, O::olderThan, "30", "days"},
-        {F::tag, O::is, "", ""},                 {F::source, O::contains, "", ""},
-        {F::itemType, O::is, "file", ""},        {F::unzippedCopy, O::exists, "", ""},
+        {F::name, O::contains, "", ""},
+        {F::fileExtension, O::is, "", ""},
+        {F::kind, O::is, "image", ""},
+        {F::size, O::greaterThan, "100", "MB"},
+        {F::dateAdded, O::olderThan, "30", "days"},
+        {F::dateOpened, O::olderThan, "30", "days"},
+        {F::tag, O::is, "", ""},
+        {F::source, O::contains, "", ""},
+        {F::itemType, O::is, "file", ""},
+        {F::unzippedCopy, O::exists, "", ""},
     };
     for (const auto& c : cases) {
         const Condition s = Condition::starter(c.field);
@@ -115,7 +123,8 @@ TEST(RuleTest, ConditionPhrases) {
         {cond(F::size, O::greaterThan, "100"), "Size is larger than \u201C100\u201D"},
         {cond(F::tag, O::is, "Red"), "Tag is \u201CRed\u201D"},
     };
-    for (const auto& c : cases) EXPECT_EQ(phrase(c.c), c.phrase);
+    for (const auto& c : cases)
+        EXPECT_EQ(phrase(c.c), c.phrase);
 }
 
 TEST(RuleTest, Summaries) {
@@ -139,7 +148,8 @@ TEST(RuleTest, Summaries) {
                 {act(A::copy, "C"), act(A::rename, ""), act(A::tag, "Red"), act(A::compress, "Archives")}),
          "Everything  copy \u2192 C, rename \u201C\u201D, tag Red, zip \u2192 Archives"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.rule.summary(), c.summary);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.rule.summary(), c.summary);
 }
 
 TEST(RuleTest, EditableAndTrashes) {
@@ -183,7 +193,8 @@ TEST(RuleTest, MissingKeysTakeDefaults) {
     ASSERT_EQ(nulls.actions.size(), 1u);
     EXPECT_EQ(nulls.actions[0].value, "");
 
-    const Condition c = json::as<Condition>(json::parse(R"({"field":"size","op":"lessThan","colour":"red"})"));
+    const Condition c =
+        json::as<Condition>(json::parse(R"({"field":"size","op":"lessThan","colour":"red"})"));
     EXPECT_EQ(c.value, "");
     EXPECT_EQ(c.unit, "");
     EXPECT_FALSE(toJson(c).contains("colour"));
@@ -213,5 +224,6 @@ TEST(RuleTest, BadJsonFailsTheWholeRule) {
         R"({"actions":[{"kind":"delete"}]})",
         R"({"actions":[{"kind":"move","value":7}]})",
     };
-    for (const char* text : bad) EXPECT_THROW(json::as<Rule>(json::parse(text)), JsonError) << text;
+    for (const char* text : bad)
+        EXPECT_THROW(json::as<Rule>(json::parse(text)), JsonError) << text;
 }

@@ -1,4 +1,4 @@
-#include "SQLite.h"
+#include "journal/SQLite.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ using namespace sorv;
 using namespace sorv::test;
 
 class SQLiteTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     SQLite db{dir / "t.sqlite"};
 };
@@ -144,9 +144,11 @@ TEST_F(SQLiteTest, ThreadsNeverInterleaveBindAndStep) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) db.run("INSERT INTO t VALUES (?,?)", {t, i});
+            for (int i = 0; i < 200; ++i)
+                db.run("INSERT INTO t VALUES (?,?)", {t, i});
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     auto rows = db.query("SELECT thread, COUNT(*) AS c, SUM(n) AS s FROM t GROUP BY thread");
     ASSERT_EQ(rows.size(), 4u);
     for (const auto& r : rows) {

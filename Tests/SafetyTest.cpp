@@ -1,7 +1,7 @@
-#include "FileItem.h"
-#include "Profile.h"
-#include "Safety.h"
+#include "model/Safety.h"
 #include "TestSupport.h"
+#include "model/FileItem.h"
+#include "model/Profile.h"
 #include "platform/CloudDrives.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +13,25 @@ using namespace sorv;
 using namespace sorv::test;
 
 namespace {
-const std::string kAppData = "This folder holds app and system data. Tidying it could stop apps from working.";
-const std::string kSystem = "This is a system folder. Tidying it could stop your computer or its apps from working.";
-const std::string kHome = "Your whole home folder can\u2019t be tidied: it holds your Library and app data. Choose a "
-                          "folder inside it, such as Downloads or Desktop.";
-const std::string kDrivesHolder = "This is the folder that holds your cloud drives. Choose a folder inside one of them.";
-const std::string kInDrive = "This folder is in a cloud drive. Anything moved here is also moved on your other devices, "
-                             "and files that are only in the cloud are skipped.";
-const std::string kSynced = "This folder syncs with a cloud service. Anything moved here is also moved on your other "
-                            "devices.";
+const std::string kAppData =
+    "This folder holds app and system data. Tidying it could stop apps from working.";
+const std::string kSystem =
+    "This is a system folder. Tidying it could stop your computer or its apps from working.";
+const std::string kHome =
+    "Your whole home folder can\u2019t be tidied: it holds your Library and app data. Choose a "
+    "folder inside it, such as Downloads or Desktop.";
+const std::string kDrivesHolder =
+    "This is the folder that holds your cloud drives. Choose a folder inside one of them.";
+const std::string kInDrive =
+    "This folder is in a cloud drive. Anything moved here is also moved on your other devices, "
+    "and files that are only in the cloud are skipped.";
+const std::string kSynced =
+    "This folder syncs with a cloud service. Anything moved here is also moved on your other "
+    "devices.";
 std::string holds(const std::string& name) {
-    return "\u201c" + name + "\u201d holds other people\u2019s or the system\u2019s folders. Choose a folder inside it instead.";
+    return "\u201c" + name +
+           "\u201d holds other people\u2019s or the system\u2019s folders. Choose a folder inside it "
+           "instead.";
 }
 std::string inside(const std::string& name) {
     return "This folder is inside \u201c" + name + "\u201d. Moving things inside it would break it.";
@@ -31,7 +39,7 @@ std::string inside(const std::string& name) {
 } // namespace
 
 class SafetyTest : public ::testing::Test {
-protected:
+  protected:
     TempDir tmp;
     std::string home = tmp / "home";
     ScopedEnv homeEnv{"HOME", home};
@@ -44,9 +52,10 @@ protected:
 };
 
 TEST_F(SafetyTest, FolderVerdicts) {
-    for (const char* d : {"Library/Caches", "Library/CloudStorage/Dropbox", "Library/Mobile Documents/com~apple~CloudDocs",
-                          ".Trash", "Applications/Tool", ".config", ".local/share", "snap/firefox", "Old.app/inner",
-                          "Docs", "Dropbox/Work", "Nextcloud/Photos", "Plain"})
+    for (const char* d :
+         {"Library/Caches", "Library/CloudStorage/Dropbox", "Library/Mobile Documents/com~apple~CloudDocs",
+          ".Trash", "Applications/Tool", ".config", ".local/share", "snap/firefox", "Old.app/inner", "Docs",
+          "Dropbox/Work", "Nextcloud/Photos", "Plain"})
         makeDirs(h(d));
     makeDirs(tmp / "work");
     writeFile(h("Dropbox/.dropbox"), "");
@@ -135,21 +144,24 @@ TEST_F(SafetyTest, Containment) {
         const char* root;
         bool under;
     } cases[] = {
-        {"/a/b", "/a", true},          {"/A/B", "/a", true},         {"/a", "/A", true},
-        {"/ab", "/a", false},          {"/a/b", "/a/", true},        {"/x", "/", true},
+        {"/a/b", "/a", true},         {"/A/B", "/a", true},
+        {"/a", "/A", true},           {"/ab", "/a", false},
+        {"/a/b", "/a/", true},        {"/x", "/", true},
         {"/Ärger/x", "/ärger", true}, {"/e\u0301/x", "/\u00e9", false}, // no normalization
     };
-    for (const auto& c : cases) EXPECT_EQ(Safety::isUnder(c.path, c.root), c.under) << c.path << " in " << c.root;
+    for (const auto& c : cases)
+        EXPECT_EQ(Safety::isUnder(c.path, c.root), c.under) << c.path << " in " << c.root;
 
     struct Same {
         const char* a;
         const char* b;
         bool same;
     } sames[] = {
-        {"/a/B", "/A/b", true}, {"/a", "/ab", false}, {"/ab", "/a", false}, {"/a/", "/a", false},
-        {"/Ärger", "/ärger", true}, {"/Ärger", "/arger", false},
+        {"/a/B", "/A/b", true}, {"/a", "/ab", false},       {"/ab", "/a", false},
+        {"/a/", "/a", false},   {"/Ärger", "/ärger", true}, {"/Ärger", "/arger", false},
     };
-    for (const auto& c : sames) EXPECT_EQ(Safety::isSame(c.a, c.b), c.same) << c.a << " vs " << c.b;
+    for (const auto& c : sames)
+        EXPECT_EQ(Safety::isSame(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }
 
 TEST_F(SafetyTest, SkipReasonsInOrder) {
@@ -178,7 +190,8 @@ TEST_F(SafetyTest, SkipReasonsInOrder) {
     const bool xattrs = setxattr((d + "/Folder.part").c_str(), "user.probe", "1", 1, 0) == 0;
 
     using R = std::optional<Safety::SkipReason>;
-    const R system{{"System file", true}}, hidden{{"Hidden", true}}, downloading{{"Still downloading", false}};
+    const R system{{"System file", true}}, hidden{{"Hidden", true}},
+        downloading{{"Still downloading", false}};
     struct Case {
         FileItem item;
         SorvOptions options;
@@ -194,7 +207,8 @@ TEST_F(SafetyTest, SkipReasonsInOrder) {
         {file("film.mkv"), defaults, downloading},
         {*FileItem::read(d + "/Folder"), defaults, std::nullopt},
         {*FileItem::read(d + "/Doc.pages"), defaults, downloading},
-        {file("Report.pdf.icloud"), defaults, R{{"Only in the cloud, not downloaded to this computer", false}}},
+        {file("Report.pdf.icloud"), defaults,
+         R{{"Only in the cloud, not downloaded to this computer", false}}},
         {file("Old.photoslibrary"), defaults, R{{"App libraries are never moved", false}}},
         {file("plain.txt"), defaults, std::nullopt},
         {file("plain.txt"), onlyTagged, R{{"No tag", true}}},
@@ -205,7 +219,8 @@ TEST_F(SafetyTest, SkipReasonsInOrder) {
 
     if (!xattrs) GTEST_SKIP() << "no user xattrs for the tag cases";
     const FileItem tagged = file("tagged.txt", "Red");
-    EXPECT_EQ(Safety::skipReason(tagged, skipTagged), (R{{"Has a tag (your settings skip tagged items)", false}}));
+    EXPECT_EQ(Safety::skipReason(tagged, skipTagged),
+              (R{{"Has a tag (your settings skip tagged items)", false}}));
     EXPECT_EQ(Safety::skipReason(tagged, both), (R{{"Has a tag (your settings skip tagged items)", false}}));
     EXPECT_EQ(Safety::skipReason(tagged, onlyTagged), std::nullopt);
 }

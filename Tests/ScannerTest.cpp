@@ -1,9 +1,9 @@
-#include "Scanner.h"
-#include "BuiltInRules.h"
-#include "EngineErrors.h"
-#include "IgnoreList.h"
-#include "PathText.h"
-#include "Profile.h"
+#include "engine/Scanner.h"
+#include "model/BuiltInRules.h"
+#include "model/EngineErrors.h"
+#include "model/IgnoreList.h"
+#include "model/Profile.h"
+#include "values/PathText.h"
 
 #include "TestSupport.h"
 

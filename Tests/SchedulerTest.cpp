@@ -1,4 +1,4 @@
-#include "Scheduler.h"
+#include "automation/Scheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "Sorvane.h"
+#include "facade/Sorvane.h"
 
-#include "AutomationPolicy.h"
-#include "BuiltInRules.h"
 #include "ChildProcess.h"
-#include "FileDates.h"
-#include "Hashing.h"
-#include "Paths.h"
-#include "Safety.h"
 #include "TestSupport.h"
-#include "TextKey.h"
+#include "automation/AutomationPolicy.h"
+#include "model/BuiltInRules.h"
+#include "model/Paths.h"
+#include "model/Safety.h"
+#include "platform/FileDates.h"
+#include "platform/Hashing.h"
+#include "values/TextKey.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,22 +1,24 @@
 #include "StoreFixture.h"
 
-#include "ProcessIdentity.h"
+#include "journal/ProcessIdentity.h"
 
 using namespace sorv;
 using namespace sorv::test;
 
 class StoreHistoryTest : public StoreFixture {
-protected:
+  protected:
     std::vector<std::string> found(const std::string& query) {
         std::vector<std::string> items;
-        for (const auto& hit : store.search(query, 100)) items.push_back(hit.op.item);
+        for (const auto& hit : store.search(query, 100))
+            items.push_back(hit.op.item);
         return items;
     }
 };
 
 TEST_F(StoreHistoryTest, SearchTakesWildcardCharactersLiterally) {
     auto run = begin();
-    for (const char* name : {"/d/50% off.pdf", "/d/50x off.pdf", "/d/a_b.txt", "/d/axb.txt", "/d/back\\slash.txt", "/d/backslash.txt"})
+    for (const char* name : {"/d/50% off.pdf", "/d/50x off.pdf", "/d/a_b.txt", "/d/axb.txt",
+                             "/d/back\\slash.txt", "/d/backslash.txt"})
         journal(run, op(1, OpKind::move, name, std::string("/d/Documents") + (name + 2)), OpState::done);
     EXPECT_EQ(found("50%"), (std::vector<std::string>{"/d/50% off.pdf"}));
     EXPECT_EQ(found("a_b"), (std::vector<std::string>{"/d/a_b.txt"}));
@@ -42,7 +44,8 @@ TEST_F(StoreHistoryTest, SearchFoldsBothSidesAndListsNewestFirst) {
 TEST_F(StoreHistoryTest, SearchTellsWhereEachItemIsNow) {
     auto first = begin();
     journal(first, op(1, OpKind::move, "/d/moved.txt", "/d/A/moved.txt"), OpState::done);
-    journal(first, op(2, OpKind::trash, "/d/trashed.txt", "/home/u/.local/share/Trash/files/trashed.txt"), OpState::done);
+    journal(first, op(2, OpKind::trash, "/d/trashed.txt", "/home/u/.local/share/Trash/files/trashed.txt"),
+            OpState::done);
     journal(first, op(3, OpKind::move, "/d/undone.txt", "/d/A/undone.txt"), OpState::undone);
     journal(first, op(4, OpKind::copy, "/d/copied.txt", "/d/C/copied.txt"), OpState::done);
     auto second = begin();
@@ -72,7 +75,8 @@ TEST_F(StoreHistoryTest, DeleteRunsSparesRunningRunsAndLiveUndosAndCountsWhatItR
     EXPECT_FALSE(store.run(oldUndone));
     EXPECT_FALSE(store.run(oldAbandoned)); // its undoing process has died
     EXPECT_TRUE(store.ops(oldDone).empty());
-    for (const auto& id : {oldRunning, oldUndoing, recent}) EXPECT_TRUE(store.run(id));
+    for (const auto& id : {oldRunning, oldUndoing, recent})
+        EXPECT_TRUE(store.run(id));
     EXPECT_EQ(store.deleteRuns(90), 0);
 
     store.db().exec("CREATE TRIGGER refuse BEFORE DELETE ON runs BEGIN SELECT RAISE(ABORT, 'no'); END;");

@@ -1,7 +1,7 @@
 #include "StoreFixture.h"
 
-#include "PathText.h"
-#include "ProcessIdentity.h"
+#include "journal/ProcessIdentity.h"
+#include "values/PathText.h"
 
 #include <chrono>
 #include <csignal>
@@ -14,16 +14,19 @@ using namespace sorv::test;
 
 namespace {
 
-constexpr const char* kReplacedUnknown =
-    "An older copy was moved to the Trash to make room, but its place in the Trash wasn’t recorded. Look for it in the Trash.";
-constexpr const char* kTrashUnknown = "Moved to the Trash, but its place in the Trash wasn’t recorded. Look for it in the Trash.";
-constexpr const char* kNeitherPlace = "Undo stopped part-way, and this item is in neither place. Look for it in your file manager.";
+constexpr const char* kReplacedUnknown = "An older copy was moved to the Trash to make room, but its place "
+                                         "in the Trash wasn’t recorded. Look for it in the Trash.";
+constexpr const char* kTrashUnknown =
+    "Moved to the Trash, but its place in the Trash wasn’t recorded. Look for it in the Trash.";
+constexpr const char* kNeitherPlace =
+    "Undo stopped part-way, and this item is in neither place. Look for it in your file manager.";
 
 // The identity of a process that has ended and been reaped.
 std::string goneIdentity() {
     pid_t child = fork();
     if (child == 0) {
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     auto id = ProcessIdentity::identity(child);
     kill(child, SIGKILL);
@@ -34,7 +37,7 @@ std::string goneIdentity() {
 } // namespace
 
 class StoreJournalTest : public StoreFixture {
-protected:
+  protected:
     std::string run = begin();
     std::string f(const std::string& rel) { return dir / ("files/" + rel); }
     void link(const std::string& target, const std::string& at) {
@@ -63,8 +66,10 @@ TEST_F(StoreJournalTest, InsertOpsStoresAllOrNothing) {
     EXPECT_TRUE(store.insertOps(run, {}).empty());
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ops"), 0);
 
-    store.db().exec("CREATE TRIGGER third BEFORE INSERT ON ops WHEN NEW.seq=3 BEGIN SELECT RAISE(ABORT, 'full'); END;");
-    std::vector<NewOp> ops = {op(1, OpKind::mkdir, "/d/A"), op(2, OpKind::move, "/d/x", "/d/A/x"), op(3, OpKind::move, "/d/y", "/d/A/y")};
+    store.db().exec(
+        "CREATE TRIGGER third BEFORE INSERT ON ops WHEN NEW.seq=3 BEGIN SELECT RAISE(ABORT, 'full'); END;");
+    std::vector<NewOp> ops = {op(1, OpKind::mkdir, "/d/A"), op(2, OpKind::move, "/d/x", "/d/A/x"),
+                              op(3, OpKind::move, "/d/y", "/d/A/y")};
     EXPECT_THROW((void)store.insertOps(run, ops), SQLiteError);
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ops"), 0);
     store.db().exec("DROP TRIGGER third;");
@@ -92,8 +97,9 @@ TEST_F(StoreJournalTest, UpdateReplacesStateAndErrorAndKeepsWhatIsNotGiven) {
     EXPECT_EQ(r.fileID, "7:9");
     EXPECT_EQ(r.fileSize, 12);
 
-    store.update({OpUpdate{id, OpState::done, "/d/A/x 2", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-                  OpUpdate{id + 100, OpState::done, {}, {}, {}, {}, {}}}); // an unknown id is no error
+    store.update(
+        {OpUpdate{id, OpState::done, "/d/A/x 2", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         OpUpdate{id + 100, OpState::done, {}, {}, {}, {}, {}}}); // an unknown id is no error
     r = store.ops(run).at(0);
     EXPECT_EQ(r.state, OpState::done);
     EXPECT_EQ(r.dst, "/d/A/x 2");
@@ -121,9 +127,21 @@ TEST_F(StoreJournalTest, ReconcileJudgesPlannedOperationsFromTheDisk) {
         {"copy not made", op(1, OpKind::copy, f("c2"), f("C/c2")), {"c2"}, OpState::skipped, {}},
         {"zip made", op(1, OpKind::zip, f("z1"), f("z1.zip")), {"z1", "z1.zip"}, OpState::done, {}},
         {"zip not made", op(1, OpKind::zip, f("z2"), f("z2.zip")), {"z2"}, OpState::skipped, {}},
-        {"replaced trash not done", op(1, OpKind::trash, f("R/r1"), std::nullopt, "replaced", f("r1")), {"R/r1", "r1"}, OpState::skipped, {}},
-        {"replaced trash done", op(1, OpKind::trash, f("R/r2"), std::nullopt, "replaced", f("r2")), {"r2"}, OpState::unknown, kReplacedUnknown},
-        {"replaced trash, item gone", op(1, OpKind::trash, f("R/r3"), std::nullopt, "replaced", f("r3")), {"R/r3"}, OpState::unknown, kReplacedUnknown},
+        {"replaced trash not done",
+         op(1, OpKind::trash, f("R/r1"), std::nullopt, "replaced", f("r1")),
+         {"R/r1", "r1"},
+         OpState::skipped,
+         {}},
+        {"replaced trash done",
+         op(1, OpKind::trash, f("R/r2"), std::nullopt, "replaced", f("r2")),
+         {"r2"},
+         OpState::unknown,
+         kReplacedUnknown},
+        {"replaced trash, item gone",
+         op(1, OpKind::trash, f("R/r3"), std::nullopt, "replaced", f("r3")),
+         {"R/r3"},
+         OpState::unknown,
+         kReplacedUnknown},
         {"trash not done", op(1, OpKind::trash, f("t1")), {"t1"}, OpState::skipped, {}},
         {"trash done", op(1, OpKind::trash, f("t2")), {}, OpState::unknown, kTrashUnknown},
         {"empty folder kept", op(1, OpKind::trashEmpty, f("e1")), {"e1/"}, OpState::skipped, {}},
@@ -132,8 +150,10 @@ TEST_F(StoreJournalTest, ReconcileJudgesPlannedOperationsFromTheDisk) {
     };
     for (const auto& c : cases) {
         for (const auto& rel : c.files) {
-            if (rel.back() == '/') makeDirs(f(rel));
-            else writeFile(f(rel));
+            if (rel.back() == '/')
+                makeDirs(f(rel));
+            else
+                writeFile(f(rel));
         }
         auto r = begin();
         auto id = store.insertOps(r, {c.op}).at(0);
@@ -150,7 +170,8 @@ TEST_F(StoreJournalTest, ReconcileSeesMovedDanglingLinks) {
     // A link whose target is gone still moved; one left in place was still not trashed.
     link(f("nowhere"), f("L/moved-link"));
     link(f("nowhere"), f("kept-link"));
-    auto ids = store.insertOps(run, {op(1, OpKind::move, f("moved-link"), f("L/moved-link")), op(2, OpKind::trash, f("kept-link"))});
+    auto ids = store.insertOps(
+        run, {op(1, OpKind::move, f("moved-link"), f("L/moved-link")), op(2, OpKind::trash, f("kept-link"))});
     store.reconcile(run);
     EXPECT_EQ(stateOf(ids[0]), OpState::done);
     EXPECT_EQ(stateOf(ids[1]), OpState::skipped);
@@ -251,9 +272,11 @@ TEST_F(StoreJournalTest, CurrentLocationFollowsLaterMovesAndStopsAtAnUnrecordedT
 
 TEST_F(StoreJournalTest, CurrentLocationTakesAtMostFiftySteps) {
     std::vector<NewOp> chain;
-    for (int i = 0; i < 60; ++i) chain.push_back(op(i + 1, OpKind::move, "/p" + std::to_string(i), "/p" + std::to_string(i + 1)));
+    for (int i = 0; i < 60; ++i)
+        chain.push_back(op(i + 1, OpKind::move, "/p" + std::to_string(i), "/p" + std::to_string(i + 1)));
     std::vector<OpUpdate> done;
-    for (auto id : store.insertOps(run, chain)) done.push_back(OpUpdate{id, OpState::done, {}, {}, {}, {}, {}});
+    for (auto id : store.insertOps(run, chain))
+        done.push_back(OpUpdate{id, OpState::done, {}, {}, {}, {}, {}});
     store.update(done);
     EXPECT_EQ(store.currentLocation("/p0", 0), "/p50");
 }
@@ -309,8 +332,10 @@ TEST_F(StoreJournalTest, ReconcileUndoJudgesMarkedOperationsFromTheDisk) {
     };
     for (const auto& c : cases) {
         for (const auto& rel : c.files) {
-            if (rel.back() == '/') makeDirs(f(rel));
-            else writeFile(f(rel));
+            if (rel.back() == '/')
+                makeDirs(f(rel));
+            else
+                writeFile(f(rel));
         }
         auto r = begin();
         auto id = journal(r, c.op, OpState::done);
@@ -319,7 +344,9 @@ TEST_F(StoreJournalTest, ReconcileUndoJudgesMarkedOperationsFromTheDisk) {
         store.reconcileUndo(r);
         auto got = store.ops(r).at(0);
         EXPECT_EQ(got.state, c.expected) << c.name;
-        EXPECT_EQ(got.error, c.expected == OpState::unknown ? std::optional<std::string>(kNeitherPlace) : std::nullopt) << c.name;
+        EXPECT_EQ(got.error,
+                  c.expected == OpState::unknown ? std::optional<std::string>(kNeitherPlace) : std::nullopt)
+            << c.name;
         EXPECT_NE(store.run(r)->status, RunStatus::undoing) << c.name;
     }
 }
@@ -339,7 +366,8 @@ TEST_F(StoreJournalTest, ReconcileUndoLooksWhereALaterTidyMovedTheItem) {
 TEST_F(StoreJournalTest, ReconcileInterruptedSettlesOnlyRunsWhoseOwnerHasGone) {
     pid_t sleeper = fork();
     if (sleeper == 0) {
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     auto live = insertRun("running", DateTime::now(), ProcessIdentity::identity(sleeper));
     auto livePidOnly = insertRun("running", DateTime::now(), std::nullopt, sleeper);
@@ -360,7 +388,8 @@ TEST_F(StoreJournalTest, ReconcileInterruptedSettlesOnlyRunsWhoseOwnerHasGone) {
 
     EXPECT_EQ(store.run(live)->status, RunStatus::running);
     EXPECT_EQ(store.run(livePidOnly)->status, RunStatus::running);
-    for (const auto& id : {reaped, noOwner, badPid, run}) EXPECT_EQ(store.run(id)->status, RunStatus::interrupted) << id;
+    for (const auto& id : {reaped, noOwner, badPid, run})
+        EXPECT_EQ(store.run(id)->status, RunStatus::interrupted) << id;
     auto r = store.run(reaped);
     EXPECT_EQ(r->moved, 1);
     EXPECT_EQ(r->trashed, 1);
@@ -388,7 +417,8 @@ TEST_F(StoreJournalTest, AbandonedRunIsRecoveredAndALiveUndoIsBusy) {
 
     pid_t sleeper = fork();
     if (sleeper == 0) {
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     auto elsewhere = insertRun("undoing", DateTime::now(), ProcessIdentity::identity(sleeper));
     auto mine = insertRun("undoing", DateTime::now(), ProcessIdentity::current());
@@ -421,7 +451,8 @@ TEST_F(StoreJournalTest, WritesWaitForAnotherProgramsTransaction) {
     auto peer = std::async(std::launch::async, [&] {
         return runProcess(helperPath("journal_peer"), {"hold", store.folder(), "800", ready});
     });
-    while (!exists(ready)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!exists(ready))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     auto start = std::chrono::steady_clock::now();
     store.update({}); // an empty batch opens no transaction, so it does not wait
@@ -438,7 +469,8 @@ TEST_F(StoreJournalTest, WriteFailsAsBusyAfterTheTimeoutAndChangesNothing) {
     auto peer = std::async(std::launch::async, [&] {
         return runProcess(helperPath("journal_peer"), {"hold", store.folder(), "6500", ready});
     });
-    while (!exists(ready)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!exists(ready))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto start = std::chrono::steady_clock::now();
     try {
         store.update({OpUpdate{id, OpState::done, {}, {}, {}, {}, {}}});

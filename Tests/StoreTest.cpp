@@ -1,8 +1,8 @@
 #include "StoreFixture.h"
 
-#include "BuiltInRules.h"
-#include "FileOps.h"
-#include "TextKey.h"
+#include "model/BuiltInRules.h"
+#include "platform/FileOps.h"
+#include "values/TextKey.h"
 
 #include <future>
 #include <sys/stat.h>
@@ -11,10 +11,11 @@ using namespace sorv;
 using namespace sorv::test;
 
 class StoreTest : public StoreFixture {
-protected:
+  protected:
     std::string schema(SQLite& db) {
         std::string text;
-        for (const auto& r : db.query("SELECT sql FROM sqlite_master ORDER BY name")) text += r.string("sql").value_or("") + ";";
+        for (const auto& r : db.query("SELECT sql FROM sqlite_master ORDER BY name"))
+            text += r.string("sql").value_or("") + ";";
         return text;
     }
     Profile setup(const std::string& name) {
@@ -77,15 +78,23 @@ TEST_F(StoreTest, OlderDatabaseGainsColumnsAndSearchTexts) {
     makeDirs(dir / "old");
     {
         SQLite old(dir / "old/sorvane-files.sqlite");
-        old.exec("CREATE TABLE runs (id TEXT PRIMARY KEY, profile_id TEXT, profile_name TEXT NOT NULL, source TEXT NOT "
-                 "NULL, trigger TEXT NOT NULL, started REAL NOT NULL, finished REAL, status TEXT NOT NULL, moved INTEGER "
-                 "NOT NULL DEFAULT 0, trashed INTEGER NOT NULL DEFAULT 0, copied INTEGER NOT NULL DEFAULT 0, skipped "
-                 "INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0, bytes INTEGER NOT NULL DEFAULT 0, "
+        old.exec("CREATE TABLE runs (id TEXT PRIMARY KEY, profile_id TEXT, profile_name TEXT NOT NULL, "
+                 "source TEXT NOT "
+                 "NULL, trigger TEXT NOT NULL, started REAL NOT NULL, finished REAL, status TEXT NOT NULL, "
+                 "moved INTEGER "
+                 "NOT NULL DEFAULT 0, trashed INTEGER NOT NULL DEFAULT 0, copied INTEGER NOT NULL DEFAULT 0, "
+                 "skipped "
+                 "INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0, bytes INTEGER NOT NULL "
+                 "DEFAULT 0, "
                  "folders_removed INTEGER NOT NULL DEFAULT 0, note TEXT, pid INTEGER);"
-                 "CREATE TABLE ops (id INTEGER PRIMARY KEY AUTOINCREMENT, run_id TEXT NOT NULL REFERENCES runs(id) ON "
-                 "DELETE CASCADE, seq INTEGER NOT NULL, item TEXT NOT NULL, kind TEXT NOT NULL, src TEXT NOT NULL, dst "
-                 "TEXT, size INTEGER NOT NULL DEFAULT 0, rule TEXT, state TEXT NOT NULL, error TEXT, extra TEXT);");
-        old.run("INSERT INTO runs (id, profile_name, source, trigger, started, status) VALUES ('R','D','/d','manual',1,'done')");
+                 "CREATE TABLE ops (id INTEGER PRIMARY KEY AUTOINCREMENT, run_id TEXT NOT NULL REFERENCES "
+                 "runs(id) ON "
+                 "DELETE CASCADE, seq INTEGER NOT NULL, item TEXT NOT NULL, kind TEXT NOT NULL, src TEXT NOT "
+                 "NULL, dst "
+                 "TEXT, size INTEGER NOT NULL DEFAULT 0, rule TEXT, state TEXT NOT NULL, error TEXT, extra "
+                 "TEXT);");
+        old.run("INSERT INTO runs (id, profile_name, source, trigger, started, status) VALUES "
+                "('R','D','/d','manual',1,'done')");
         old.run("INSERT INTO ops (run_id, seq, item, kind, src, dst, state) VALUES "
                 "('R',1,'/d/Résumé.PDF','trash','/d/Résumé.PDF',NULL,'done')");
         old.run("INSERT INTO ops (run_id, seq, item, kind, src, dst, state) VALUES "
@@ -109,8 +118,9 @@ TEST_F(StoreTest, TwoProgramsMigrateAFreshFolderAtOnce) {
         const std::string go = dir / ("go" + std::to_string(round));
         std::vector<std::future<ProcessResult>> peers;
         for (int i = 0; i < 3; ++i)
-            peers.push_back(std::async(std::launch::async,
-                                       [&] { return runProcess(helperPath("journal_peer"), {"open", folder, go}); }));
+            peers.push_back(std::async(std::launch::async, [&] {
+                return runProcess(helperPath("journal_peer"), {"open", folder, go});
+            }));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         writeFile(go);
         for (auto& p : peers) {
@@ -129,13 +139,16 @@ TEST_F(StoreTest, SettingsRoundTripAndReadAbsentWhenUnreadable) {
     EXPECT_EQ(Store(dir / "data").historyDays(), 30);
 
     store.setSetting("learnDismissed", std::vector<std::string>{"a", "b"});
-    EXPECT_EQ(store.setting<std::vector<std::string>>("learnDismissed"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(store.setting<std::vector<std::string>>("learnDismissed"),
+              (std::vector<std::string>{"a", "b"}));
     store.setSetting("learnCounts", std::map<std::string, int>{{"x", 2}});
-    EXPECT_EQ((store.setting<std::map<std::string, int>>("learnCounts")), (std::map<std::string, int>{{"x", 2}}));
+    EXPECT_EQ((store.setting<std::map<std::string, int>>("learnCounts")),
+              (std::map<std::string, int>{{"x", 2}}));
 
     // Dates inside settings count from 2001.
     store.setSetting("updateLastChecked", DateTime{1000.5});
-    EXPECT_EQ(store.db().query("SELECT json FROM settings WHERE key='updateLastChecked'")[0].string("json"), "1000.5");
+    EXPECT_EQ(store.db().query("SELECT json FROM settings WHERE key='updateLastChecked'")[0].string("json"),
+              "1000.5");
     EXPECT_EQ(store.setting<DateTime>("updateLastChecked"), DateTime{1000.5});
 
     // A value of another type, or text that is not JSON, reads as absent and stays.
@@ -154,7 +167,8 @@ TEST_F(StoreTest, SettingsRoundTripAndReadAbsentWhenUnreadable) {
 TEST_F(StoreTest, IgnoreListIsKeptUnderItsKey) {
     EXPECT_TRUE(store.ignoreList().entries.empty());
     store.setIgnoreList(IgnoreList{{"~/Downloads/keep", "*.part"}});
-    EXPECT_EQ(Store(dir / "data").ignoreList().entries, (std::vector<std::string>{"~/Downloads/keep", "*.part"}));
+    EXPECT_EQ(Store(dir / "data").ignoreList().entries,
+              (std::vector<std::string>{"~/Downloads/keep", "*.part"}));
     // An object without "entries" does not decode: the list reads as empty.
     store.db().run("INSERT OR REPLACE INTO settings (key, json) VALUES ('ignoreList', '{}')");
     EXPECT_TRUE(store.ignoreList().entries.empty());
@@ -162,8 +176,10 @@ TEST_F(StoreTest, IgnoreListIsKeptUnderItsKey) {
 
 TEST_F(StoreTest, SetupsKeepTheirPlaceAndReorderTogether) {
     Profile a = setup("A"), b = setup("B"), c = setup("C");
-    for (const auto& p : {a, b, c}) store.save(p);
-    EXPECT_EQ(positions(), (std::vector<std::pair<std::string, std::int64_t>>{{a.id.text(), 1}, {b.id.text(), 2}, {c.id.text(), 3}}));
+    for (const auto& p : {a, b, c})
+        store.save(p);
+    EXPECT_EQ(positions(), (std::vector<std::pair<std::string, std::int64_t>>{
+                               {a.id.text(), 1}, {b.id.text(), 2}, {c.id.text(), 3}}));
 
     store.reorderProfiles({c.id, b.id, a.id});
     auto listed = store.profiles();
@@ -181,7 +197,8 @@ TEST_F(StoreTest, SetupsKeepTheirPlaceAndReorderTogether) {
     EXPECT_EQ(listed[2].name, "A2");
 
     // A failing second update leaves every position as it was.
-    store.db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON profiles WHEN NEW.position=1 BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    store.db().exec("CREATE TRIGGER refuse BEFORE UPDATE ON profiles WHEN NEW.position=1 BEGIN SELECT "
+                    "RAISE(ABORT, 'no'); END;");
     auto before = positions();
     EXPECT_THROW(store.reorderProfiles({a.id, b.id, c.id}), SQLiteError);
     EXPECT_EQ(positions(), before);

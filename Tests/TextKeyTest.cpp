@@ -1,4 +1,4 @@
-#include "TextKey.h"
+#include "values/TextKey.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -7,7 +7,8 @@ using namespace sorv;
 
 TEST(TextKeyTest, FoldIgnoresCaseDiacriticsAndWidth) {
     const std::string key = TextKey::fold("resume");
-    for (const char* s : {"Résumé", "RESUME", "re\xcc\x81sume\xcc\x81", "ＲＥＳＵＭＥ"}) EXPECT_EQ(TextKey::fold(s), key) << s;
+    for (const char* s : {"Résumé", "RESUME", "re\xcc\x81sume\xcc\x81", "ＲＥＳＵＭＥ"})
+        EXPECT_EQ(TextKey::fold(s), key) << s;
     EXPECT_NE(TextKey::fold("re sume"), key);
 }
 
@@ -21,7 +22,8 @@ TEST(TextKeyTest, AsciiKeysAreTheSameWithOrWithoutOtherTextBesideThem) {
     // whole text the Unicode way, which must treat every ASCII character alike.
     for (int c = 0; c < 0x80; ++c) {
         const std::string text = std::string("a") + static_cast<char>(c) + "Z";
-        const std::string expected = c >= 'A' && c <= 'Z' ? std::string(1, static_cast<char>(c + 32)) : text.substr(1, 1);
+        const std::string expected =
+            c >= 'A' && c <= 'Z' ? std::string(1, static_cast<char>(c + 32)) : text.substr(1, 1);
         EXPECT_EQ(TextKey::fold(text), "a" + expected + "z") << c;
         EXPECT_EQ(TextKey::fold(text + "É"), TextKey::fold(text) + "e") << c;
         EXPECT_EQ(TextKey::lower(text), "a" + expected + "z") << c;

@@ -1,6 +1,6 @@
-#include "PathText.h"
-#include "TestSupport.h"
 #include "platform/Trash.h"
+#include "TestSupport.h"
+#include "values/PathText.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,9 +20,10 @@ std::string infoOf(const std::string& trashed) {
 
 // A private tmpfs for the cases that need a file system of their own (root only).
 class ScratchMount {
-public:
+  public:
     ScratchMount() {
-        if (geteuid() == 0 && ::mount("tmpfs", m_dir.path().c_str(), "tmpfs", 0, "size=4m") == 0) m_mounted = true;
+        if (geteuid() == 0 && ::mount("tmpfs", m_dir.path().c_str(), "tmpfs", 0, "size=4m") == 0)
+            m_mounted = true;
     }
     ~ScratchMount() {
         if (m_mounted) ::umount2(m_dir.path().c_str(), MNT_DETACH);
@@ -34,7 +35,7 @@ public:
         return ::mount("tmpfs", m_dir.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=4m") == 0;
     }
 
-private:
+  private:
     TempDir m_dir;
     bool m_mounted = false;
 };
@@ -42,7 +43,7 @@ private:
 } // namespace
 
 class TrashTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScopedEnv data{"XDG_DATA_HOME", dir / "data"};
     ScopedEnv home{"HOME", dir.path()};
@@ -55,10 +56,11 @@ TEST_F(TrashTest, HomeTrashGetsTheInfoFileAndTheItemAndGivesItsPath) {
     EXPECT_FALSE(exists(dir / "My report é.txt"));
     EXPECT_EQ(readFile(trashed), "R");
     const std::string info = readFile(infoOf(trashed));
-    EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + dir.path() + "/My%20report%20%C3%A9.txt\nDeletionDate="))
+    EXPECT_TRUE(
+        info.starts_with("[Trash Info]\nPath=" + dir.path() + "/My%20report%20%C3%A9.txt\nDeletionDate="))
         << info;
     EXPECT_EQ(info.size(), info.find("DeletionDate=") + 13 + 19 + 1) << "YYYY-MM-DDThh:mm:ss and a newline";
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir / "data/Trash").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
@@ -90,7 +92,8 @@ TEST_F(TrashTest, NameNearTheLimitStillLeavesRoomForTheInfoFile) {
     EXPECT_TRUE(exists(infoOf(trashed)));
     // A multi-byte name is cut between characters, never inside one.
     std::string wide;
-    while (wide.size() < 248) wide += "é";
+    while (wide.size() < 248)
+        wide += "é";
     writeFile(dir / wide, "W");
     const std::string cut = path::lastComponent(Trash::trashItem(dir / wide));
     EXPECT_TRUE(path::isValidUtf8(cut));
@@ -103,7 +106,7 @@ TEST_F(TrashTest, LinksAreTrashedAsLinks) {
     ASSERT_EQ(symlink("gone", (dir / "dangling").c_str()), 0);
     const std::string a = Trash::trashItem(dir / "link");
     const std::string b = Trash::trashItem(dir / "dangling");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(a.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(lstat(b.c_str(), &st), 0);
@@ -149,7 +152,8 @@ TEST_F(TrashTest, IsInTrashKnowsEveryTrashForm) {
         {dir / "Downloads/a.Trash-1/files/b", false},
         {dir / "Downloads/report.pdf", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Trash::isInTrash(c.path), c.inTrash) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(Trash::isInTrash(c.path), c.inTrash) << c.path;
 }
 
 TEST_F(TrashTest, OtherDiskUsesItsOwnTrashNeverTheHomeOne) {
@@ -249,7 +253,8 @@ TEST_F(TrashTest, FindTrashedGivesTheNewestItemFromThatPathInTheTimeGiven) {
 
         EXPECT_EQ(Trash::findTrashed(item, before, after), second);
         EXPECT_EQ(readFile(first), "first");
-        EXPECT_EQ(Trash::findTrashed(item, after.adding(5), after.adding(60)), std::nullopt) << "trashed before that";
+        EXPECT_EQ(Trash::findTrashed(item, after.adding(5), after.adding(60)), std::nullopt)
+            << "trashed before that";
         EXPECT_EQ(Trash::findTrashed(disk.root + "/Downloads/never.pdf", before, after), std::nullopt);
     }
 }

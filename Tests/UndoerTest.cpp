@@ -1,12 +1,12 @@
-#include "Executor.h"
-#include "FileItem.h"
-#include "PathText.h"
-#include "Store.h"
+#include "engine/Undoer.h"
 #include "TestSupport.h"
-#include "Undoer.h"
-#include "Uuid.h"
+#include "engine/Executor.h"
+#include "journal/Store.h"
+#include "model/FileItem.h"
 #include "platform/FileCopy.h"
 #include "platform/Trash.h"
+#include "values/PathText.h"
+#include "values/Uuid.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ NewOp opOf(int seq, OpKind kind, const std::string& src, std::optional<std::stri
 } // namespace
 
 class UndoerTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScopedEnv home{"HOME", dir.path()};
     ScopedEnv data{"XDG_DATA_HOME", dir / "data"};
@@ -45,7 +45,8 @@ protected:
     Undoer undoer{store};
 
     // Tidies each (from, to) pair in one run; gives the run id.
-    std::string tidy(const std::string& source, const std::vector<std::pair<std::string, std::optional<std::string>>>& moves,
+    std::string tidy(const std::string& source,
+                     const std::vector<std::pair<std::string, std::optional<std::string>>>& moves,
                      bool trash = false) {
         Plan p;
         p.profileName = "Test";
@@ -73,11 +74,13 @@ protected:
         plan.source = dir / "src";
         store.beginRun(id, plan, RunTrigger::manual);
         std::vector<NewOp> news;
-        for (const auto& [op, state] : ops) news.push_back(op);
+        for (const auto& [op, state] : ops)
+            news.push_back(op);
         const auto ids = store.insertOps(id, news);
         std::vector<OpUpdate> updates;
         for (size_t i = 0; i < ops.size(); ++i)
-            if (ops[i].second != OpState::planned) updates.push_back(OpUpdate{ids[i], ops[i].second, {}, {}, {}, {}, {}});
+            if (ops[i].second != OpState::planned)
+                updates.push_back(OpUpdate{ids[i], ops[i].second, {}, {}, {}, {}, {}});
         store.update(updates);
         return id;
     }
@@ -115,7 +118,8 @@ TEST_F(UndoerTest, DifferentItemInTheWayIsLeftThere) {
     writeFile(dir / "Docs/a.txt", "another, longer item");
     const auto outcome = undoer.undo(run, std::nullopt, false);
     ASSERT_EQ(outcome.problems.size(), 1u);
-    EXPECT_TRUE(outcome.problems[0].message.starts_with("A different item now has this name")) << outcome.problems[0].message;
+    EXPECT_TRUE(outcome.problems[0].message.starts_with("A different item now has this name"))
+        << outcome.problems[0].message;
     EXPECT_EQ(readFile(dir / "Docs/a.txt"), "another, longer item");
 }
 
@@ -143,7 +147,8 @@ TEST_F(UndoerTest, RestoreFromTheTrashRemovesItsInfoFile) {
 TEST_F(UndoerTest, CreatedFolderGoesOnlyWhenNothingArrivedInIt) {
     writeFile(dir / "a.txt", "A");
     writeFile(dir / "b.txt", "B");
-    const std::string run = tidy(dir.path(), {{dir / "a.txt", dir / "New/a.txt"}, {dir / "b.txt", dir / "Other/b.txt"}});
+    const std::string run =
+        tidy(dir.path(), {{dir / "a.txt", dir / "New/a.txt"}, {dir / "b.txt", dir / "Other/b.txt"}});
     writeFile(dir / "New/.DS_Store");
     writeFile(dir / "Other/arrived meanwhile.txt", "keep me");
     const auto outcome = undoer.undo(run, std::nullopt, false);
@@ -160,8 +165,8 @@ TEST_F(UndoerTest, LeftoverCopyOnAnotherDiskGoesOnlyWhenThisRunMadeIt) {
     if (!onDifferentDevices(dir.path(), "/dev/shm")) GTEST_SKIP() << "/tmp and /dev/shm are one file system";
     struct Case {
         const char* what;
-        OpState state;       // the move's state in the journal when the run is undone
-        bool folder;         // the item is a folder holding notes.txt, or a file
+        OpState state;        // the move's state in the journal when the run is undone
+        bool folder;          // the item is a folder holding notes.txt, or a file
         const char* atTarget; // content of the item at the target
         bool madeByTheRun;    // the item at the target came into being while the run was alive
         bool removed;
@@ -170,11 +175,11 @@ TEST_F(UndoerTest, LeftoverCopyOnAnotherDiskGoesOnlyWhenThisRunMadeIt) {
         {"the run's own copy, its original still in place", OpState::planned, false, "aaaa", true, true},
         {"the run's own copy of a folder", OpState::planned, true, "aaaa", true, true},
         {"failed move onto the user's folder of other content", OpState::failed, true, "bbbb", true, false},
-        {"never-reached move onto the user's folder of other content, same size", OpState::planned, true, "bbbb", true,
-         false},
+        {"never-reached move onto the user's folder of other content, same size", OpState::planned, true,
+         "bbbb", true, false},
         {"failed move onto the user's own identical backup", OpState::failed, false, "aaaa", true, false},
-        {"never-reached move onto an identical backup older than the run", OpState::planned, false, "aaaa", false,
-         false},
+        {"never-reached move onto an identical backup older than the run", OpState::planned, false, "aaaa",
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,7 +240,8 @@ TEST_F(UndoerTest, ItemsTrashedJustBeforeAKillComeBackWithTheUndo) {
     EXPECT_EQ(store.reconcileInterrupted(), 1);
     const auto outcome = undoer.undo(run, std::nullopt, false);
 
-    for (const auto& p : outcome.problems) ADD_FAILURE() << p.op.src << ": " << p.message;
+    for (const auto& p : outcome.problems)
+        ADD_FAILURE() << p.op.src << ": " << p.message;
     EXPECT_EQ(readFile(arriving), "new report");
     EXPECT_EQ(readFile(binned), "installer");
     EXPECT_EQ(readFile(replaced), "old report");
@@ -253,7 +259,8 @@ TEST_F(UndoerTest, UnrecordedTrashedItemThatLeftTheTrashIsAProblem) {
     EXPECT_EQ(store.reconcileInterrupted(), 1);
     const auto outcome = undoer.undo(run, std::nullopt, false);
     ASSERT_EQ(outcome.problems.size(), 1u);
-    EXPECT_TRUE(outcome.problems[0].message.starts_with("It isn’t in the Trash any more")) << outcome.problems[0].message;
+    EXPECT_TRUE(outcome.problems[0].message.starts_with("It isn’t in the Trash any more"))
+        << outcome.problems[0].message;
     EXPECT_FALSE(exists(binned));
 }
 
@@ -283,7 +290,8 @@ TEST_F(UndoerTest, UndoOfACopyTrashesOnlyTheCopyItMade) {
         const char* what;
         bool replaced; // the user put their own file where the copy and the archive were
     };
-    for (const Case c : {Case{"the copy and archive as made", false}, Case{"both replaced by the user's files", true}}) {
+    for (const Case c :
+         {Case{"the copy and archive as made", false}, Case{"both replaced by the user's files", true}}) {
         SCOPED_TRACE(c.what);
         removeTree(dir / "src");
         removeTree(dir / "Backup");
@@ -337,7 +345,9 @@ TEST_F(UndoerTest, CopyOfAKilledRunIsJudgedByWhatIsAtItsTarget) {
         if (c.state == OpState::planned) {
             const auto op = store.ops(run).at(0);
             EXPECT_EQ(op.state, OpState::skipped);
-            EXPECT_EQ(op.error, "Something Sorvane File didn’t make is where the copy was to go, so it was left there.");
+            EXPECT_EQ(
+                op.error,
+                "Something Sorvane File didn’t make is where the copy was to go, so it was left there.");
         }
 
         (void)undoer.undo(run, std::nullopt, false);

@@ -1,7 +1,7 @@
-#include "UpdateCheck.h"
+#include "automation/UpdateCheck.h"
 
-#include "Bytes.h"
-#include "Json.h"
+#include "values/Bytes.h"
+#include "values/Json.h"
 
 #include <gtest/gtest.h>
 

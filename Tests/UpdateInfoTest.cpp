@@ -1,4 +1,4 @@
-#include "UpdateInfo.h"
+#include "automation/UpdateInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,10 @@ using namespace sorv;
 namespace {
 
 UpdateInfo full() {
-    return UpdateInfo{"sorvane-files", "1.4.2", "https://example.invalid/get", "Faster previews.",
+    return UpdateInfo{"sorvane-files",
+                      "1.4.2",
+                      "https://example.invalid/get",
+                      "Faster previews.",
                       DateTime{794050200}, // 2026-03-01T09:30:00Z
                       std::vector<RulePackInfo>{{"Photos", "3", "https://example.invalid/photos.sorvrules"}}};
 }
@@ -30,7 +33,8 @@ TEST(UpdateInfoTest, OptionalFieldsAreLeftOutWhenAbsent) {
     const Json j = toManifestJson(bare);
     EXPECT_EQ(j.size(), 3u);
     EXPECT_EQ(updateInfoFromManifestJson(j), bare);
-    EXPECT_EQ(json::as<UpdateInfo>(json::parse(R"({"product":"p","version":"v","url":"u","notes":null,"extra":1})")),
+    EXPECT_EQ(json::as<UpdateInfo>(
+                  json::parse(R"({"product":"p","version":"v","url":"u","notes":null,"extra":1})")),
               (UpdateInfo{"p", "v", "u", std::nullopt, std::nullopt, std::nullopt}));
 }
 
@@ -46,9 +50,11 @@ TEST(UpdateInfoTest, BadPayloadsFail) {
         R"({"product":"sorvane-files","version":"1","url":"https://x","rulePacks":[{"name":"a","version":"1"}]})",
         R"({"product":"sorvane-files","version":"1","url":"https://x","rulePacks":{}})",
     };
-    for (const char* text : bad) EXPECT_THROW(updateInfoFromManifestJson(json::parse(text)), JsonError) << text;
+    for (const char* text : bad)
+        EXPECT_THROW(updateInfoFromManifestJson(json::parse(text)), JsonError) << text;
     // The settings form keeps dates as numbers and refuses texts.
-    EXPECT_THROW(json::as<UpdateInfo>(json::parse(
-                     R"({"product":"sorvane-files","version":"1","url":"https://x","published":"2026-03-01T09:30:00Z"})")),
-                 JsonError);
+    EXPECT_THROW(
+        json::as<UpdateInfo>(json::parse(
+            R"({"product":"sorvane-files","version":"1","url":"https://x","published":"2026-03-01T09:30:00Z"})")),
+        JsonError);
 }

@@ -1,8 +1,8 @@
-#include "Bytes.h"
-#include "DateTime.h"
-#include "Json.h"
-#include "PathText.h"
-#include "Uuid.h"
+#include "values/Bytes.h"
+#include "values/DateTime.h"
+#include "values/Json.h"
+#include "values/PathText.h"
+#include "values/Uuid.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ TEST(UuidTest, RandomIsVersion4AndUpperCase) {
     ASSERT_EQ(t.size(), 36u);
     EXPECT_EQ(t[14], '4');
     EXPECT_NE(std::string("89AB").find(t[19]), std::string::npos);
-    for (char c : t) EXPECT_FALSE(c >= 'a' && c <= 'z');
+    for (char c : t)
+        EXPECT_FALSE(c >= 'a' && c <= 'z');
     EXPECT_NE(Uuid::random(), u);
 }
 
@@ -71,7 +72,8 @@ TEST(BytesTest, Base64RoundTripsAndRejectsBadText) {
         EXPECT_EQ(*back, b);
     }
     EXPECT_EQ(base64Encode(Bytes{'f', 'o', 'o', 'b', 'a'}), "Zm9vYmE=");
-    for (const char* bad : {"Zm9", "Zm9v!A==", "Z===", "Zm=v"}) EXPECT_FALSE(base64Decode(bad)) << bad;
+    for (const char* bad : {"Zm9", "Zm9v!A==", "Z===", "Zm=v"})
+        EXPECT_FALSE(base64Decode(bad)) << bad;
 }
 
 TEST(JsonTest, StrictTypes) {

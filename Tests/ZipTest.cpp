@@ -1,6 +1,6 @@
-#include "FileOps.h"
-#include "TestSupport.h"
 #include "platform/Zip.h"
+#include "TestSupport.h"
+#include "platform/FileOps.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -24,7 +24,8 @@ std::vector<std::string> entries(const std::string& zip) {
     EXPECT_EQ(archive_read_open_filename(a, zip.c_str(), 10240), ARCHIVE_OK) << archive_error_string(a);
     archive_entry* e;
     while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-        std::string name = archive_entry_pathname_utf8(e) ? archive_entry_pathname_utf8(e) : archive_entry_pathname(e);
+        std::string name =
+            archive_entry_pathname_utf8(e) ? archive_entry_pathname_utf8(e) : archive_entry_pathname(e);
         const auto type = archive_entry_filetype(e);
         if (type == AE_IFLNK) {
             out.push_back(name + " -> " + archive_entry_symlink(e));
@@ -44,7 +45,7 @@ std::vector<std::string> entries(const std::string& zip) {
 } // namespace
 
 class ZipTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
 };
 
@@ -62,8 +63,10 @@ TEST_F(ZipTest, EntriesAreRelativeAndLinksStayLinks) {
         bool keepParent;
         std::vector<std::string> expected;
     } cases[] = {
-        {dir / "Fotos", true,
-         {"Fotos/", "Fotos/a.txt=A", "Fotos/outside -> /etc/passwd", "Fotos/Überall/", "Fotos/Überall/b.txt=B"}},
+        {dir / "Fotos",
+         true,
+         {"Fotos/", "Fotos/a.txt=A", "Fotos/outside -> /etc/passwd", "Fotos/Überall/",
+          "Fotos/Überall/b.txt=B"}},
         {dir / "single.txt", false, {"single.txt=one"}},
         {dir / "ToFolder", false, {"ToFolder -> Elsewhere"}},
     };

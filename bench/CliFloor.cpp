@@ -6,8 +6,8 @@
 //   CliFloor move DIR         moves each file into a subfolder per extension (tidy floor)
 //   CliFloor back DIR         moves them back and removes the subfolders (undo floor)
 
-#include "DateTime.h"
-#include "FileDates.h"
+#include "platform/FileDates.h"
+#include "values/DateTime.h"
 
 #include <cstdio>
 #include <cstdlib>

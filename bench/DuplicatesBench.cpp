@@ -13,9 +13,9 @@
 //     names), their groups read from their standard output.
 // Prints each finder's groups and files, its best wall time and its ratio to ours.
 
-#include "Duplicates.h"
-#include "Hashing.h"
-#include "IgnoreList.h"
+#include "automation/Duplicates.h"
+#include "model/IgnoreList.h"
+#include "platform/Hashing.h"
 
 #include <chrono>
 #include <cstdio>

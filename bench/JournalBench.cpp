@@ -6,9 +6,9 @@
 // (write-ahead log, full synchronous writes), each beside the same rows written by a bare
 // sqlite3 loop in one transaction on a database opened the same way; then search latency
 // over 100,000 and 1,000,000 operation rows.
-#include "Plan.h"
-#include "Store.h"
-#include "TextKey.h"
+#include "journal/Store.h"
+#include "model/Plan.h"
+#include "values/TextKey.h"
 
 #include <sqlite3.h>
 
@@ -24,7 +24,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::vector<NewOp> makeOps(int n, int salt) {
     std::vector<NewOp> ops;
@@ -35,7 +37,8 @@ std::vector<NewOp> makeOps(int n, int salt) {
         op.item = "/home/user/Downloads/Résumé " + std::to_string(salt) + "-" + std::to_string(i) + ".pdf";
         op.kind = OpKind::move;
         op.src = op.item;
-        op.dst = "/home/user/Downloads/PDFs/2026/Résumé " + std::to_string(salt) + "-" + std::to_string(i) + ".pdf";
+        op.dst = "/home/user/Downloads/PDFs/2026/Résumé " + std::to_string(salt) + "-" + std::to_string(i) +
+                 ".pdf";
         op.size = 1000 + i;
         op.rule = "PDFs";
         ops.push_back(op);
@@ -57,20 +60,24 @@ struct Bare {
     sqlite3* db = nullptr;
     explicit Bare(const std::string& path) {
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE IF NOT EXISTS ops (id INTEGER "
-                     "PRIMARY KEY AUTOINCREMENT, run_id TEXT, seq INTEGER, item TEXT, kind TEXT, src TEXT, dst TEXT, "
-                     "size INTEGER, rule TEXT, state TEXT, error TEXT, extra TEXT, added REAL, find TEXT, fileid TEXT, "
-                     "fsize INTEGER); CREATE INDEX IF NOT EXISTS ops_run ON ops(run_id, seq); CREATE INDEX IF NOT "
-                     "EXISTS ops_src ON ops(src);",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            db,
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE IF NOT EXISTS ops (id INTEGER "
+            "PRIMARY KEY AUTOINCREMENT, run_id TEXT, seq INTEGER, item TEXT, kind TEXT, src TEXT, dst TEXT, "
+            "size INTEGER, rule TEXT, state TEXT, error TEXT, extra TEXT, added REAL, find TEXT, fileid "
+            "TEXT, "
+            "fsize INTEGER); CREATE INDEX IF NOT EXISTS ops_run ON ops(run_id, seq); CREATE INDEX IF NOT "
+            "EXISTS ops_src ON ops(src);",
+            nullptr, nullptr, nullptr);
     }
     ~Bare() { sqlite3_close(db); }
 
     std::vector<sqlite3_int64> insert(const std::string& run, const std::vector<NewOp>& ops) {
         std::vector<sqlite3_int64> ids;
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO ops (run_id, seq, item, kind, src, dst, size, rule, state, find) VALUES (?,?,?,?,?,?,?,?,?,?)",
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO ops (run_id, seq, item, kind, src, dst, size, rule, state, find) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?)",
                            -1, &st, nullptr);
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (const auto& op : ops) {
@@ -115,7 +122,8 @@ struct Bare {
 void updateInBatches(Store& store, const std::vector<std::int64_t>& ids, size_t batch) {
     for (size_t i = 0; i < ids.size(); i += batch) {
         std::vector<OpUpdate> updates;
-        for (size_t j = i; j < std::min(ids.size(), i + batch); ++j) updates.push_back(OpUpdate{ids[j], OpState::done, {}, {}, {}, {}, {}});
+        for (size_t j = i; j < std::min(ids.size(), i + batch); ++j)
+            updates.push_back(OpUpdate{ids[j], OpState::done, {}, {}, {}, {}, {}});
         store.update(updates);
     }
 }
@@ -124,7 +132,8 @@ void updateInBatches(Store& store, const std::vector<std::int64_t>& ids, size_t 
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("journal-bench-" + Uuid::random().text());
+    fs::path folder =
+        argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("journal-bench-" + Uuid::random().text());
     fs::create_directories(folder);
     std::printf("folder: %s\n\n", folder.c_str());
 
@@ -141,8 +150,8 @@ int main(int argc, char** argv) {
         t = Clock::now();
         auto bareIds = bare.insert(run, ops);
         double bareInsert = secondsSince(t);
-        std::printf("%-28s %12.3f %12.3f %8.2f\n", ("insertOps " + std::to_string(n)).c_str(), storeInsert, bareInsert,
-                    storeInsert / bareInsert);
+        std::printf("%-28s %12.3f %12.3f %8.2f\n", ("insertOps " + std::to_string(n)).c_str(), storeInsert,
+                    bareInsert, storeInsert / bareInsert);
 
         t = Clock::now();
         updateInBatches(store, ids, 250);
@@ -150,8 +159,8 @@ int main(int argc, char** argv) {
         t = Clock::now();
         bare.update(bareIds, 250);
         double bareUpdate = secondsSince(t);
-        std::printf("%-28s %12.3f %12.3f %8.2f\n", ("update " + std::to_string(n) + " by 250").c_str(), storeUpdate,
-                    bareUpdate, storeUpdate / bareUpdate);
+        std::printf("%-28s %12.3f %12.3f %8.2f\n", ("update " + std::to_string(n) + " by 250").c_str(),
+                    storeUpdate, bareUpdate, storeUpdate / bareUpdate);
     }
 
     std::printf("\n%-28s %12s %12s\n", "search (limit 100)", "hit ms", "miss ms");
@@ -169,7 +178,8 @@ int main(int argc, char** argv) {
             auto t = Clock::now();
             const int repeats = 5;
             size_t hits = 0;
-            for (int i = 0; i < repeats; ++i) hits += store.search(query, 100).size();
+            for (int i = 0; i < repeats; ++i)
+                hits += store.search(query, 100).size();
             (void)hits;
             return secondsSince(t) * 1000.0 / repeats;
         };

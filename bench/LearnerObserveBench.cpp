@@ -11,11 +11,11 @@
 //
 // Usage: LearnerObserveBench [folder to build in]   (default: $TMPDIR or /tmp)
 
-#include "Learner.h"
-#include "PathText.h"
-#include "Profile.h"
-#include "Store.h"
+#include "journal/Learner.h"
+#include "journal/Store.h"
+#include "model/Profile.h"
 #include "platform/PathFinder.h"
+#include "values/PathText.h"
 
 #include <ftw.h>
 #include <sys/stat.h>
@@ -36,7 +36,9 @@ namespace {
 constexpr int kHomeFiles = 100000;
 constexpr int kSourceFiles = 5000;
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 template <class F> double timed(F&& f) {
     const auto start = std::chrono::steady_clock::now();
@@ -49,7 +51,9 @@ void mkdirs(const std::string& p) {
         if (i == p.size() || p[i] == '/') ::mkdir(p.substr(0, i).c_str(), 0755);
 }
 
-void touch(const std::string& p) { std::ofstream(p).put('x'); }
+void touch(const std::string& p) {
+    std::ofstream(p).put('x');
+}
 
 long walked = 0;
 int countEntry(const char*, const struct stat*, int, struct FTW*) {
@@ -57,7 +61,9 @@ int countEntry(const char*, const struct stat*, int, struct FTW*) {
     return 0;
 }
 
-int removeEntry(const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }
+int removeEntry(const char* p, const struct stat*, int, struct FTW*) {
+    return ::remove(p);
+}
 
 } // namespace
 
@@ -84,7 +90,8 @@ int main(int argc, char** argv) {
         touch(dir + "/file " + std::to_string(i) + ".txt");
     }
     mkdirs(home + "/Downloads");
-    for (int i = 0; i < kSourceFiles; ++i) touch(home + "/Downloads/Download " + std::to_string(i) + ".pdf");
+    for (int i = 0; i < kSourceFiles; ++i)
+        touch(home + "/Downloads/Download " + std::to_string(i) + ".pdf");
 
     Store store(root + "/data");
     Learner learner(store);
@@ -122,8 +129,8 @@ int main(int argc, char** argv) {
         const double lookup = timed([&] { found = PathFinder::locate(keys, {source, source, home}); });
         now = now.adding(60);
         const double pass = timed([&] { learner.observe(profile, now); });
-        std::printf("%8d  %12.3f  %12.3f  %8zu  %10zu%s\n", moved, pass, lookup, found.found.size(), found.entriesLooked,
-                    found.cutShort ? "  (cut short by a limit)" : "");
+        std::printf("%8d  %12.3f  %12.3f  %8zu  %10zu%s\n", moved, pass, lookup, found.found.size(),
+                    found.entriesLooked, found.cutShort ? "  (cut short by a limit)" : "");
         // Put the items back so every round starts from 5,000 entries.
         for (const auto& [key, p] : found.found)
             std::rename(p.c_str(), (home + "/Downloads/" + path::lastComponent(p)).c_str());

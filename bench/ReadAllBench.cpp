@@ -5,9 +5,9 @@
 // For 10,000 and 100,000 files, with and without tags and download sources, it prints the
 // best of three warm runs of each and their ratio. The fixtures are removed at the end.
 
-#include "FileDates.h"
-#include "FileItem.h"
-#include "WhereFrom.h"
+#include "model/FileItem.h"
+#include "platform/FileDates.h"
+#include "platform/WhereFrom.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,7 +85,8 @@ void makeFixture(const std::string& dir, std::size_t count, bool attrs) {
         std::string p = dir + "/file" + std::to_string(i) + (*ext ? "." : "") + ext;
         const int fd = open(p.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         if (fd < 0) continue;
-        if (write(fd, "data", 4) < 0) {}
+        if (write(fd, "data", 4) < 0) {
+        }
         close(fd);
         if (attrs) {
             const std::string tags = "Red,Work";
@@ -96,7 +97,9 @@ void makeFixture(const std::string& dir, std::size_t count, bool attrs) {
     }
 }
 
-int removeEntry(const char* p, const struct stat*, int, struct FTW*) { return remove(p); }
+int removeEntry(const char* p, const struct stat*, int, struct FTW*) {
+    return remove(p);
+}
 
 } // namespace
 
@@ -115,7 +118,8 @@ int main(int argc, char** argv) {
             makeFixture(dir, count, attrs);
             const double ours = bestOfThree([&] { return parallelRead(dir); }, count);
             const double floor = bestOfThree([&] { return plainLoop(dir); }, count);
-            std::printf("%-10zu %-7s %14.4f %14.4f %7.2fx\n", count, attrs ? "yes" : "no", ours, floor, floor / ours);
+            std::printf("%-10zu %-7s %14.4f %14.4f %7.2fx\n", count, attrs ? "yes" : "no", ours, floor,
+                        floor / ours);
             std::fflush(stdout);
         }
     }

@@ -7,11 +7,11 @@
 // the best time, the ratio to the floor and the peak resident memory of the process so far
 // (for the larger folder that is the preview's peak), then the scan and the build apart.
 
-#include "BuiltInRules.h"
-#include "IgnoreList.h"
-#include "Planner.h"
-#include "Profile.h"
-#include "Scanner.h"
+#include "engine/Planner.h"
+#include "engine/Scanner.h"
+#include "model/BuiltInRules.h"
+#include "model/IgnoreList.h"
+#include "model/Profile.h"
 
 #include <chrono>
 #include <cstdio>

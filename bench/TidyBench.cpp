@@ -24,12 +24,12 @@
 // kernel's own write-back). The counts are per single tidy or undo; running the program
 // under `strace -f -c -e trace=fsync,fdatasync` gives the same totals.
 
-#include "Executor.h"
-#include "FileItem.h"
-#include "PathText.h"
-#include "Plan.h"
-#include "Store.h"
-#include "Undoer.h"
+#include "engine/Executor.h"
+#include "engine/Undoer.h"
+#include "journal/Store.h"
+#include "model/FileItem.h"
+#include "model/Plan.h"
+#include "values/PathText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,12 +71,14 @@ using namespace sorv;
 using Clock = std::chrono::steady_clock;
 
 const char* const kExtensions[] = {"pdf", "jpg", "png", "txt", "zip", "mp3", "docx", "csv", "mov", "epub"};
-const char* const kFolders[] = {"Documents", "Pictures", "Screenshots", "Notes", "Archives",
-                                "Music", "Letters", "Tables", "Movies", "Books"};
+const char* const kFolders[] = {"Documents", "Pictures", "Screenshots", "Notes",  "Archives",
+                                "Music",     "Letters",  "Tables",      "Movies", "Books"};
 constexpr int kKinds = 10;
 constexpr int kRounds = 5;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::vector<std::string> names(const std::string& dir) {
     std::vector<std::string> out;
@@ -97,19 +99,23 @@ int kindOf(const std::string& name) {
     return 0;
 }
 
-std::string folderFor(const std::string& source, int kind) { return source + "/Sorted/" + kFolders[kind]; }
+std::string folderFor(const std::string& source, int kind) {
+    return source + "/Sorted/" + kFolders[kind];
+}
 
 // The least a tidy must do: find the files, look at each, make the folders, rename.
 void floorTidy(const std::string& source) {
     const auto list = names(source);
     mkdir((source + "/Sorted").c_str(), 0777);
-    for (int k = 0; k < kKinds; ++k) mkdir(folderFor(source, k).c_str(), 0777);
+    for (int k = 0; k < kKinds; ++k)
+        mkdir(folderFor(source, k).c_str(), 0777);
     for (const auto& n : list) {
         const std::string from = source + "/" + n;
         struct stat st {};
         if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const std::string to = folderFor(source, kindOf(n)) + "/" + n;
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) std::perror(to.c_str());
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+            std::perror(to.c_str());
     }
 }
 
@@ -122,7 +128,8 @@ void floorUndo(const std::string& source) {
             struct stat st {};
             if (lstat(from.c_str(), &st) != 0) continue;
             const std::string to = source + "/" + n;
-            if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) std::perror(to.c_str());
+            if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+                std::perror(to.c_str());
         }
         rmdir(folder.c_str());
     }
@@ -156,7 +163,9 @@ int countFiles(const std::string& dir) {
     return n;
 }
 
-int removeEntry(const char* p, const struct stat*, int, struct FTW*) { return remove(p); }
+int removeEntry(const char* p, const struct stat*, int, struct FTW*) {
+    return remove(p);
+}
 
 struct Sample {
     double seconds = 1e9;
@@ -165,11 +174,13 @@ struct Sample {
     long fdatasyncs = 0;
 };
 
-double cpuSeconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+double cpuSeconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 template <class F> void measure(Sample& sample, F&& work) {
     const long f0 = g_fsyncs, d0 = g_fdatasyncs;
-    rusage r0 {}, r1 {};
+    rusage r0{}, r1{};
     getrusage(RUSAGE_SELF, &r0);
     const auto start = Clock::now();
     work();
@@ -184,9 +195,10 @@ template <class F> void measure(Sample& sample, F&& work) {
 }
 
 void print(const char* what, const Sample& engine, const Sample& floor) {
-    std::printf("%s: engine %.3f s (user %.3f, system %.3f), floor %.3f s (user %.3f, system %.3f), ratio %.2fx\n",
-                what, engine.seconds, engine.user, engine.system, floor.seconds, floor.user, floor.system,
-                engine.seconds / floor.seconds);
+    std::printf(
+        "%s: engine %.3f s (user %.3f, system %.3f), floor %.3f s (user %.3f, system %.3f), ratio %.2fx\n",
+        what, engine.seconds, engine.user, engine.system, floor.seconds, floor.user, floor.system,
+        engine.seconds / floor.seconds);
     std::printf("%s: fsync %ld, fdatasync %ld (floor %ld, %ld)\n", what, engine.fsyncs, engine.fdatasyncs,
                 floor.fsyncs, floor.fdatasyncs);
 }
@@ -234,7 +246,8 @@ int main(int argc, char** argv) {
         RunOutcome outcome;
         measure(tidy, [&] { outcome = executor.run(plan, RunTrigger::manual); });
         if (!outcome.errors.empty() || countFiles(source) != 0) {
-            std::fprintf(stderr, "tidy left %d files behind, %zu errors\n", countFiles(source), outcome.errors.size());
+            std::fprintf(stderr, "tidy left %d files behind, %zu errors\n", countFiles(source),
+                         outcome.errors.size());
             ok = false;
         }
         UndoOutcome undone;
@@ -245,7 +258,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("%d files of %zu bytes on %s, best of %d rounds\n", files, body.size(), base.c_str(), kRounds);
+    std::printf("%d files of %zu bytes on %s, best of %d rounds\n", files, body.size(), base.c_str(),
+                kRounds);
     print("tidy", tidy, tidyFloor);
     print("undo", undo, undoFloor);
     nftw(scratch.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS);

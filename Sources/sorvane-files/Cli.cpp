@@ -4,7 +4,7 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 
-#include "Sorvane.h"
+#include "facade/Sorvane.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 
-#include "Sorvane.h"
+#include "facade/Sorvane.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "CliOutput.h"
 
-#include "PathText.h"
+#include "values/PathText.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // through `escaped`, so a file name can never move the cursor, rewrite the screen or
 // forge a line of output.
 
-#include "DateTime.h"
+#include "values/DateTime.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -1,10 +1,10 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 
-#include "BuiltInRules.h"
 #include "Cli.h"
-#include "PathText.h"
-#include "Sorvane.h"
+#include "facade/Sorvane.h"
+#include "model/BuiltInRules.h"
+#include "values/PathText.h"
 
 #include <sys/stat.h>
 #include <unicode/uchar.h>

@@ -1,9 +1,9 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 
-#include "PathText.h"
-#include "Sorvane.h"
-#include "TextKey.h"
+#include "facade/Sorvane.h"
+#include "values/PathText.h"
+#include "values/TextKey.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -11,9 +11,9 @@
 // It prints "claimed", "at N" or "busy" (then exits 3), and "released" once its input ends
 // and it has let go. Errors go to standard error with status 1.
 
-#include "FolderClaim.h"
-#include "PathText.h"
-#include "Sorvane.h"
+#include "engine/FolderClaim.h"
+#include "facade/Sorvane.h"
+#include "values/PathText.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,12 +4,12 @@
 //        crash_tidy undo DATA N
 // With "trash", the kill comes as the N-th original is about to go to the Trash after its
 // copy on another disk is in place. N = 0 never kills.
-#include "Executor.h"
-#include "FileItem.h"
-#include "PathText.h"
-#include "Store.h"
-#include "Undoer.h"
+#include "engine/Executor.h"
+#include "engine/Undoer.h"
+#include "journal/Store.h"
+#include "model/FileItem.h"
 #include "platform/Trash.h"
+#include "values/PathText.h"
 
 #include <csignal>
 #include <cstdio>
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     const auto outcome = executor.run(plan, RunTrigger::cli, [&](const RunProgress& r) {
         if (!atTrash && r.done == killAt) std::raise(SIGKILL);
     });
-    for (const auto& e : outcome.errors) std::fprintf(stderr, "%s: %s\n", e.path.c_str(), e.message.c_str());
+    for (const auto& e : outcome.errors)
+        std::fprintf(stderr, "%s: %s\n", e.path.c_str(), e.message.c_str());
     return outcome.errors.empty() ? 0 : 1;
 }

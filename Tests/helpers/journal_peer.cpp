@@ -6,8 +6,8 @@
 //                                              begin run RUNID, journal N operations and
 //                                              die by SIGKILL after the K-th row is written
 // Exit status 0 on success, 1 with the error on standard error.
-#include "Plan.h"
-#include "Store.h"
+#include "journal/Store.h"
+#include "model/Plan.h"
 
 #include <sqlite3.h>
 
@@ -30,7 +30,9 @@ void countInsert(void*, int op, const char*, const char* table, sqlite3_int64) {
     if (op == SQLITE_INSERT && std::string(table) == "ops" && --g_rowsLeft <= 0) raise(SIGKILL);
 }
 
-bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool fileExists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
 
 } // namespace
 
@@ -48,7 +50,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (mode == "open" && argc == 4) {
-            while (!fileExists(argv[3])) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            while (!fileExists(argv[3]))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             Store store(folder);
             return 0;
         }

@@ -4,9 +4,9 @@
 // Prints "ERROR <message>" when the scan throws, else one "SKIP <reason>|<path>" line per
 // skipped item and one "ITEM <path>" line per item.
 
-#include "IgnoreList.h"
-#include "Profile.h"
-#include "Scanner.h"
+#include "engine/Scanner.h"
+#include "model/IgnoreList.h"
+#include "model/Profile.h"
 
 #include <grp.h>
 #include <iostream>

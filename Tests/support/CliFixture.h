@@ -3,13 +3,13 @@
 // with them (and a pinned locale and time zone), and folder setups stored beforehand.
 // Header-only so each command-line test program can use it.
 
-#include "BuiltInRules.h"
-#include "IgnoreList.h"
-#include "PathText.h"
-#include "Plan.h"
-#include "Store.h"
 #include "Terminal.h"
 #include "TestSupport.h"
+#include "journal/Store.h"
+#include "model/BuiltInRules.h"
+#include "model/IgnoreList.h"
+#include "model/Plan.h"
+#include "values/PathText.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // A store on a fresh data folder, plus shortcuts to lay out journal rows the way a run of
 // the engine (or an older version, or a crash) would have left them.
 
-#include "Plan.h"
-#include "Store.h"
 #include "TestSupport.h"
+#include "journal/Store.h"
+#include "model/Plan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,14 @@
 namespace sorv::test {
 
 class StoreFixture : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScopedEnv home{"HOME", dir / "home"};
     Store store{dir / "data"};
 
     /// Begins a run through the store, as the engine does.
-    std::string begin(const std::string& source = "/tmp/Downloads", std::optional<Uuid> profile = std::nullopt,
-                      RunTrigger trigger = RunTrigger::manual) {
+    std::string begin(const std::string& source = "/tmp/Downloads",
+                      std::optional<Uuid> profile = std::nullopt, RunTrigger trigger = RunTrigger::manual) {
         Plan plan;
         plan.profileID = profile;
         plan.profileName = "Downloads";
@@ -32,7 +32,8 @@ protected:
     }
 
     static NewOp op(int seq, OpKind kind, std::string src, std::optional<std::string> dst = std::nullopt,
-                    std::optional<std::string> extra = std::nullopt, std::string item = {}, std::int64_t size = 0) {
+                    std::optional<std::string> extra = std::nullopt, std::string item = {},
+                    std::int64_t size = 0) {
         NewOp o;
         o.seq = seq;
         o.kind = kind;

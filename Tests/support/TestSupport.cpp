@@ -30,7 +30,9 @@ TempDir::TempDir(const std::string& base) {
     m_path = tmpl;
 }
 
-TempDir::~TempDir() { removeTree(m_path); }
+TempDir::~TempDir() {
+    removeTree(m_path);
+}
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : m_name(std::move(name)) {
     if (const char* old = std::getenv(m_name.c_str())) m_old = old;
@@ -82,13 +84,14 @@ std::string readFile(const std::string& path) {
     std::string out;
     char buf[65536];
     ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
     close(fd);
     return out;
 }
 
 bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0;
 }
 
@@ -131,7 +134,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
+    for (auto& a : argStore)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     std::vector<std::string> envStore;
@@ -145,7 +149,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     }
     envStore.insert(envStore.end(), env.begin(), env.end());
     std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
+    for (auto& e : envStore)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid;
@@ -172,9 +177,18 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         pollfd fds[3];
         int n = 0;
         int outIdx = -1, errIdx = -1, inIdx = -1;
-        if (outOpen) { fds[n] = {outPipe[0], POLLIN, 0}; outIdx = n++; }
-        if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIdx = n++; }
-        if (inPipe[1] >= 0) { fds[n] = {inPipe[1], POLLOUT, 0}; inIdx = n++; }
+        if (outOpen) {
+            fds[n] = {outPipe[0], POLLIN, 0};
+            outIdx = n++;
+        }
+        if (errOpen) {
+            fds[n] = {errPipe[0], POLLIN, 0};
+            errIdx = n++;
+        }
+        if (inPipe[1] >= 0) {
+            fds[n] = {inPipe[1], POLLOUT, 0};
+            inIdx = n++;
+        }
         if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -208,11 +222,16 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-std::string helperPath(const std::string& name) { return std::string(SORV_TEST_BIN_DIR) + "/" + name; }
-std::string cliPath() { return SORV_CLI_PATH; }
+std::string helperPath(const std::string& name) {
+    return std::string(SORV_TEST_BIN_DIR) + "/" + name;
+}
+std::string cliPath() {
+    return SORV_CLI_PATH;
+}
 
 bool onDifferentDevices(const std::string& a, const std::string& b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev != sb.st_dev;
 }

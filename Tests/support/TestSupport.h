@@ -10,7 +10,7 @@ namespace sorv::test {
 
 /// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when destroyed.
 class TempDir {
-public:
+  public:
     explicit TempDir(const std::string& base = {});
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,19 +18,19 @@ public:
     const std::string& path() const { return m_path; }
     std::string operator/(const std::string& rel) const { return m_path + "/" + rel; }
 
-private:
+  private:
     std::string m_path;
 };
 
 /// Sets (or with nullopt unsets) an environment variable for the scope, then restores it.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(std::string name, std::optional<std::string> value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string m_name;
     std::optional<std::string> m_old;
 };

@@ -137,7 +137,8 @@ bool forEachEntry(const std::string& path, Deadline deadline,
         return false;
     }
     enableFormats(a);
-    for (auto f : builtInFilters()) f(a);
+    for (auto f : builtInFilters())
+        f(a);
     archive_read_set_read_callback(a, readCallback);
     archive_read_set_seek_callback(a, seekCallback);
     archive_read_set_skip_callback(a, skipCallback);

@@ -1,13 +1,13 @@
 #include "platform/CloudDrives.h"
 
-#include "PathText.h"
+#include "values/PathText.h"
 
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string_view>
-#include <unordered_map>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace sorv::CloudDrives {
 
@@ -75,9 +75,10 @@ bool onCloudMount(const std::string& folder) {
         std::string type;
         if (!(tail >> type)) continue;
         mountPoint = unescapeMount(mountPoint);
-        const bool contains = folder == mountPoint || mountPoint == "/" ||
-                              (folder.size() > mountPoint.size() && folder.compare(0, mountPoint.size(), mountPoint) == 0 &&
-                               folder[mountPoint.size()] == '/');
+        const bool contains =
+            folder == mountPoint || mountPoint == "/" ||
+            (folder.size() > mountPoint.size() && folder.compare(0, mountPoint.size(), mountPoint) == 0 &&
+             folder[mountPoint.size()] == '/');
         if (contains && mountPoint.size() >= bestMount.size()) {
             bestMount = mountPoint;
             bestType = type;

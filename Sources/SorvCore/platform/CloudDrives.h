@@ -21,13 +21,13 @@ namespace sorv::CloudDrives {
 /// after the first look is missed, as it would be a moment later anyway. Scopes nest: an
 /// inner one shares the outer one's answers. Other threads are not affected.
 class MarkerScope {
-public:
+  public:
     MarkerScope();
     ~MarkerScope();
     MarkerScope(const MarkerScope&) = delete;
     MarkerScope& operator=(const MarkerScope&) = delete;
 
-private:
+  private:
     bool m_outermost;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/FileCopy.h"
 
-#include "PathText.h"
+#include "values/PathText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +16,7 @@ namespace sorv::FileCopy {
 namespace {
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : m_fd(fd) {}
     ~Fd() {
         if (m_fd >= 0) ::close(m_fd);
@@ -31,20 +31,27 @@ public:
         return ::close(fd) == 0 ? 0 : errno;
     }
 
-private:
+  private:
     int m_fd;
 };
 
-[[noreturn]] void failRead(const std::string& p, int e = errno) { throw fileErrorFromErrno(e, p, FileAccess::read); }
-[[noreturn]] void failWrite(const std::string& p, int e = errno) { throw fileErrorFromErrno(e, p, FileAccess::write); }
+[[noreturn]] void failRead(const std::string& p, int e = errno) {
+    throw fileErrorFromErrno(e, p, FileAccess::read);
+}
+[[noreturn]] void failWrite(const std::string& p, int e = errno) {
+    throw fileErrorFromErrno(e, p, FileAccess::write);
+}
 // The source ended before its size, or its size or modification time moved while it was
 // read: what was written is not a copy of any one state of it, so it must not be used.
 [[noreturn]] void failChanged(const std::string& p) {
     throw FileError(FileError::fileWriteUnknown, p, p, std::nullopt,
-                    "“" + path::lastComponent(p) + "” changed while it was being copied, so the copy wasn’t used.");
+                    "“" + path::lastComponent(p) +
+                        "” changed while it was being copied, so the copy wasn’t used.");
 }
 
-bool isSpecial(mode_t m) { return !S_ISREG(m) && !S_ISDIR(m) && !S_ISLNK(m); }
+bool isSpecial(mode_t m) {
+    return !S_ISREG(m) && !S_ISDIR(m) && !S_ISLNK(m);
+}
 
 void copyUserAttributes(int in, int out, const std::string& from, const std::string& to) {
     ssize_t size = ::flistxattr(in, nullptr, 0);
@@ -92,8 +99,8 @@ void copyRange(int in, int out, off_t start, off_t length, const std::string& fr
             }
             if (n == 0) failChanged(from); // ended before its size: never pad it with zeros
             if (errno == EINTR) continue;
-            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
-                errno == EPERM) {
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                errno == EBADF || errno == EPERM) {
                 kernelCopy = false;
                 continue;
             }
@@ -154,7 +161,7 @@ void copyItem(const std::string& from, const std::string& to);
 void copyFile(const std::string& from, const std::string& to) {
     Fd in(openSource(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0) failRead(from);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in.get(), &st) != 0) failRead(from);
     if (!S_ISREG(st.st_mode)) throw specialFileError(from);
     Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -162,7 +169,7 @@ void copyFile(const std::string& from, const std::string& to) {
     copyData(in.get(), out.get(), st.st_size, from, to);
     // A file that shrank or was rewritten while it was read (its end a hole, or a size
     // above the limit up to which copies are compared by content) would otherwise pass.
-    struct stat after{};
+    struct stat after {};
     if (::fstat(in.get(), &after) != 0) failRead(from);
     if (after.st_size != st.st_size || after.st_mtim.tv_sec != st.st_mtim.tv_sec ||
         after.st_mtim.tv_nsec != st.st_mtim.tv_nsec)
@@ -194,7 +201,7 @@ void copyLink(const std::string& from, const std::string& to, const struct stat&
 void copyFolder(const std::string& from, const std::string& to) {
     Fd in(openSource(from, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0) failRead(from);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in.get(), &st) != 0) failRead(from);
     if (::mkdir(to.c_str(), 0700) != 0) failWrite(to);
     Fd out(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -215,7 +222,8 @@ void copyFolder(const std::string& from, const std::string& to) {
         ::closedir(d);
         if (e != 0) failRead(from, e);
     }
-    for (const auto& name : names) copyItem(path::appending(from, name), path::appending(to, name));
+    for (const auto& name : names)
+        copyItem(path::appending(from, name), path::appending(to, name));
 
     copyUserAttributes(in.get(), out.get(), from, to);
     // The folder's own times and mode last: filling it changed its times, and a
@@ -225,7 +233,7 @@ void copyFolder(const std::string& from, const std::string& to) {
 }
 
 void copyItem(const std::string& from, const std::string& to) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(from.c_str(), &st) != 0) failRead(from);
     if (S_ISLNK(st.st_mode))
         copyLink(from, to, st);
@@ -247,7 +255,7 @@ FileError specialFileError(const std::string& p) {
 }
 
 bool isSpecialFile(const std::string& p) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(p.c_str(), &st) == 0 && isSpecial(st.st_mode);
 }
 
@@ -264,7 +272,7 @@ void syncFolder(const std::string& folder) {
 }
 
 bool removeItem(const std::string& p) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return ::unlink(p.c_str()) == 0;
     // A copied read-only folder must become writable before it can be emptied.
@@ -277,7 +285,8 @@ bool removeItem(const std::string& p) {
             if (name != "." && name != "..") names.push_back(name);
         }
         ::closedir(d);
-        for (const auto& name : names) ok = removeItem(path::appending(p, name)) && ok;
+        for (const auto& name : names)
+            ok = removeItem(path::appending(p, name)) && ok;
     } else {
         ok = false;
     }

@@ -16,7 +16,7 @@
 //
 // Stateless; any thread may call these. Sparse files stay sparse.
 
-#include "FileOps.h"
+#include "platform/FileOps.h"
 
 #include <string>
 

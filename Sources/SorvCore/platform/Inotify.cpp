@@ -1,6 +1,6 @@
 #include "platform/Inotify.h"
 
-#include "PathText.h"
+#include "values/PathText.h"
 
 #include <cerrno>
 #include <dirent.h>

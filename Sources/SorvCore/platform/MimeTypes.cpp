@@ -1,6 +1,6 @@
 #include "platform/MimeTypes.h"
 
-#include "PathText.h"
+#include "values/PathText.h"
 
 #include <cstdlib>
 #include <fnmatch.h>
@@ -19,13 +19,16 @@ std::string asciiLower(std::string_view s) {
     return out;
 }
 
-bool hasWildcard(std::string_view s) { return s.find_first_of("*?[") != std::string_view::npos; }
+bool hasWildcard(std::string_view s) {
+    return s.find_first_of("*?[") != std::string_view::npos;
+}
 
 std::vector<std::string> splitColons(const std::string& line) {
     std::vector<std::string> parts;
     std::string piece;
     std::istringstream in(line);
-    while (std::getline(in, piece, ':')) parts.push_back(piece);
+    while (std::getline(in, piece, ':'))
+        parts.push_back(piece);
     return parts;
 }
 
@@ -54,7 +57,8 @@ const MimeTypes& MimeTypes::shared() {
 
 MimeTypes::MimeTypes(const std::vector<std::string>& dataDirs) {
     int order = 0;
-    for (const auto& d : dataDirs) readDir(path::appending(d, "mime"), order++);
+    for (const auto& d : dataDirs)
+        readDir(path::appending(d, "mime"), order++);
 }
 
 bool MimeTypes::better(const Glob& a, const Glob& b) {
@@ -78,7 +82,8 @@ void MimeTypes::readDir(const std::string& mimeDir, int order) {
             g.caseSensitive = parts.size() > 3 && parts[3].find("cs") != std::string::npos;
             g.pattern = g.caseSensitive ? parts[2] : asciiLower(parts[2]);
             if (g.type.empty() || g.pattern.empty() || g.pattern == "__NOGLOBS__") continue;
-            if (!g.caseSensitive && g.pattern[0] == '*' && !hasWildcard(std::string_view(g.pattern).substr(1))) {
+            if (!g.caseSensitive && g.pattern[0] == '*' &&
+                !hasWildcard(std::string_view(g.pattern).substr(1))) {
                 const std::string suffix = g.pattern.substr(1);
                 auto it = m_suffix.find(suffix);
                 if (it == m_suffix.end())
@@ -98,13 +103,16 @@ void MimeTypes::readDir(const std::string& mimeDir, int order) {
     }
     if (std::ifstream aliases(mimeDir + "/aliases"); aliases) {
         std::string alias, canonical;
-        while (aliases >> alias >> canonical) m_alias.emplace(alias, canonical);
+        while (aliases >> alias >> canonical)
+            m_alias.emplace(alias, canonical);
     }
     if (std::ifstream subclasses(mimeDir + "/subclasses"); subclasses) {
         std::unordered_map<std::string, std::vector<std::string>> here;
         std::string child, parent;
-        while (subclasses >> child >> parent) here[child].push_back(parent);
-        for (auto& [c, ps] : here) m_parents.emplace(c, std::move(ps));
+        while (subclasses >> child >> parent)
+            here[child].push_back(parent);
+        for (auto& [c, ps] : here)
+            m_parents.emplace(c, std::move(ps));
     }
 }
 

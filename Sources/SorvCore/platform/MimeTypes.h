@@ -16,7 +16,7 @@
 namespace sorv {
 
 class MimeTypes {
-public:
+  public:
     /// The database of this machine: $XDG_DATA_HOME (or ~/.local/share), then each folder
     /// of $XDG_DATA_DIRS (or /usr/local/share:/usr/share); earlier folders win.
     static const MimeTypes& shared();
@@ -35,7 +35,7 @@ public:
     /// The canonical name of a type (an alias is replaced by what it stands for).
     [[nodiscard]] std::string canonical(std::string_view type) const;
 
-private:
+  private:
     struct Glob {
         int weight = 0;
         std::string type;

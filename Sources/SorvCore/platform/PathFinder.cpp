@@ -1,6 +1,6 @@
 #include "platform/PathFinder.h"
 
-#include "PathText.h"
+#include "values/PathText.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,14 +44,14 @@ std::optional<Volume> volumeAt(const std::string& path) {
 
 // statfs once per device met: a home tree is almost always one volume.
 class Volumes {
-public:
+  public:
     const Volume* of(dev_t dev, const std::string& pathOnIt) {
         auto it = m_byDevice.find(dev);
         if (it == m_byDevice.end()) it = m_byDevice.emplace(dev, volumeAt(pathOnIt)).first;
         return it->second ? &*it->second : nullptr;
     }
 
-private:
+  private:
     std::unordered_map<dev_t, std::optional<Volume>> m_byDevice;
 };
 

@@ -35,8 +35,10 @@ struct FileKey {
 template <> struct std::hash<sorv::FileKey> {
     size_t operator()(const sorv::FileKey& k) const noexcept {
         size_t h = std::hash<std::uint64_t>{}(k.inode);
-        h ^= std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.fsid0)) << 32) |
-                                        static_cast<std::uint32_t>(k.fsid1)) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h ^= std::hash<std::uint64_t>{}(
+                 (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.fsid0)) << 32) |
+                 static_cast<std::uint32_t>(k.fsid1)) +
+             0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
         return h;
     }
 };
@@ -67,7 +69,7 @@ std::optional<FileKey> keyOf(const std::string& path);
 /// that cannot be read is passed over, and a folder reached twice is walked once. Names that
 /// are not valid UTF-8 are neither matched nor entered. The roots themselves are never
 /// matched, only what lies inside them.
-Result locate(const std::vector<FileKey>& wanted, const std::vector<std::string>& roots, const Limits& limits = {},
-              const FolderFilter& skipFolder = {});
+Result locate(const std::vector<FileKey>& wanted, const std::vector<std::string>& roots,
+              const Limits& limits = {}, const FolderFilter& skipFolder = {});
 
 } // namespace sorv::PathFinder

@@ -14,7 +14,8 @@ std::vector<std::string> parse(std::string_view raw) {
         size_t end = raw.find(',', start);
         if (end == std::string_view::npos) end = raw.size();
         std::string_view piece = raw.substr(start, end - start);
-        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t'))
+            piece.remove_prefix(1);
         while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\0'))
             piece.remove_suffix(1);
         if (!piece.empty()) tags.emplace_back(piece);

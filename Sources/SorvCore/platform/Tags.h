@@ -5,7 +5,7 @@
 //
 // Stateless; any thread may call these. Never follows a symbolic link at the path itself.
 
-#include "FileOps.h"
+#include "platform/FileOps.h"
 
 #include <string>
 #include <string_view>

@@ -1,18 +1,18 @@
 #include "platform/Trash.h"
 
-#include "PathText.h"
-#include "ShortMemo.h"
+#include "values/PathText.h"
+#include "values/ShortMemo.h"
 
 #include <cerrno>
 #include <cmath>
-#include <dirent.h>
-#include <vector>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sorv::Trash {
 
@@ -29,7 +29,7 @@ struct Fd {
 };
 
 std::optional<struct stat> lstatOf(const std::string& p) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
     return st;
 }
@@ -56,7 +56,7 @@ bool ensureFolders(const std::string& p) {
 // The device of the nearest existing folder at or above `p`.
 std::optional<dev_t> deviceOfNearest(std::string p) {
     for (;;) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(p.c_str(), &st) == 0) return st.st_dev;
         if (p == "/" || p.empty()) return std::nullopt;
         p = path::deletingLastComponent(p);
@@ -68,7 +68,7 @@ std::string topFolder(const std::string& folder, dev_t dev) {
     std::string top = path::resolvingSymlinks(folder);
     while (top != "/") {
         const std::string up = path::deletingLastComponent(top);
-        struct stat st{};
+        struct stat st {};
         if (::stat(up.c_str(), &st) != 0 || st.st_dev != dev) break;
         top = up;
     }
@@ -76,8 +76,8 @@ std::string topFolder(const std::string& folder, dev_t dev) {
 }
 
 struct Place {
-    std::string dir;     // the Trash folder holding files/ and info/
-    std::string topdir;  // empty for the home Trash (Path= is then absolute)
+    std::string dir;    // the Trash folder holding files/ and info/
+    std::string topdir; // empty for the home Trash (Path= is then absolute)
 };
 
 std::optional<Place> trashFor(const std::string& item, const struct stat& itemStat) {
@@ -110,7 +110,7 @@ std::vector<Place> placesFor(const std::string& item) {
     const std::string home = homeTrash();
     if (deviceOfNearest(home) == *dev) return {Place{home, {}}};
     std::string nearest = folder;
-    struct stat st{};
+    struct stat st {};
     while (::stat(nearest.c_str(), &st) != 0 && nearest != "/" && !nearest.empty())
         nearest = path::deletingLastComponent(nearest);
     const std::string top = topFolder(nearest, *dev);
@@ -161,7 +161,9 @@ std::string candidateName(const std::string& name, int n) {
     const std::string ext = path::pathExtension(name);
     const std::string tail = " " + std::to_string(n) + (ext.empty() ? "" : "." + ext);
     const std::string base = ext.empty() ? name : path::deletingPathExtension(name);
-    if (tail.size() >= room) return std::string(path::utf8Prefix(base, room - std::to_string(n).size() - 1)) + " " + std::to_string(n);
+    if (tail.size() >= room)
+        return std::string(path::utf8Prefix(base, room - std::to_string(n).size() - 1)) + " " +
+               std::to_string(n);
     return std::string(path::utf8Prefix(base, room - tail.size())) + tail;
 }
 
@@ -196,7 +198,7 @@ struct InfoFile {
 std::optional<InfoFile> readInfo(const std::string& p) {
     Fd fd{::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
     if (fd.fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 64 * 1024) return std::nullopt;
     std::string text(static_cast<size_t>(st.st_size), '\0');
     size_t got = 0;
@@ -314,13 +316,15 @@ bool isInTrash(std::string_view rawPath) {
     for (size_t at = p.find("/.Trash-"); at != std::string::npos; at = p.find("/.Trash-", at + 1)) {
         size_t i = at + 8;
         const size_t digits = i;
-        while (i < p.size() && p[i] >= '0' && p[i] <= '9') ++i;
+        while (i < p.size() && p[i] >= '0' && p[i] <= '9')
+            ++i;
         if (i > digits && std::string_view(p).substr(i).starts_with("/files/")) return true;
     }
     // Last, as it is the one test that asks the disk; the answer is kept for a moment
     // because an undo puts this question twice for every item it brings back.
     static ShortMemo resolvedHomes(2.0);
-    return under(path::appending(resolvedHomes.value(home, [&] { return path::resolvingSymlinks(home); }), "files"));
+    return under(
+        path::appending(resolvedHomes.value(home, [&] { return path::resolvingSymlinks(home); }), "files"));
 }
 
 std::optional<std::string> findTrashed(const std::string& originalPath, DateTime from, DateTime until) {
@@ -353,7 +357,8 @@ std::optional<std::string> findTrashed(const std::string& originalPath, DateTime
                                           ? path::appending(place.topdir, info->path)
                                           : info->path;
             if (path::standardize(named) != item) continue;
-            const std::string trashed = path::appending(files, name.substr(0, name.size() - kInfoSuffix.size()));
+            const std::string trashed =
+                path::appending(files, name.substr(0, name.size() - kInfoSuffix.size()));
             const auto itemThere = lstatOf(trashed);
             const auto written = lstatOf(infoPath);
             if (!itemThere || !written) continue;
@@ -374,7 +379,8 @@ std::optional<std::string> findTrashed(const std::string& originalPath, DateTime
 
 std::vector<std::string> filesFoldersFor(const std::string& path) {
     std::vector<std::string> out;
-    for (const auto& place : placesFor(path::standardize(path))) out.push_back(path::appending(place.dir, "files"));
+    for (const auto& place : placesFor(path::standardize(path)))
+        out.push_back(path::appending(place.dir, "files"));
     return out;
 }
 
@@ -383,9 +389,8 @@ void forget(const std::string& trashedPath) {
     if (!isInTrash(p)) return;
     const std::string files = path::deletingLastComponent(p);
     if (path::lastComponent(files) != "files") return;
-    const std::string infoPath =
-        path::appending(path::appending(path::deletingLastComponent(files), "info"),
-                        path::lastComponent(p) + std::string(kInfoSuffix));
+    const std::string infoPath = path::appending(path::appending(path::deletingLastComponent(files), "info"),
+                                                 path::lastComponent(p) + std::string(kInfoSuffix));
     ::unlink(infoPath.c_str());
 }
 

@@ -18,8 +18,8 @@
 // Stateless; any thread may call these. The environment ($XDG_DATA_HOME, $HOME) is read
 // on every call, so tests can point it elsewhere.
 
-#include "DateTime.h"
-#include "FileOps.h"
+#include "platform/FileOps.h"
+#include "values/DateTime.h"
 
 #include <optional>
 #include <string>
@@ -31,7 +31,7 @@ namespace sorv::Trash {
 /// Thrown when the item's file system has no Trash we may use. Its code is
 /// `FileError::fileWriteUnknown`; `what()` is the sentence for the user.
 class NoTrashError : public FileError {
-public:
+  public:
     explicit NoTrashError(const std::string& path);
 };
 
@@ -50,7 +50,8 @@ public:
 /// the Trash of that path's file system is searched, without creating anything, for info
 /// files naming the path whose item is still in `files/`. Gives the newest such item's
 /// path there (latest deletion date, then the newest info file), or nothing.
-[[nodiscard]] std::optional<std::string> findTrashed(const std::string& originalPath, DateTime from, DateTime until);
+[[nodiscard]] std::optional<std::string> findTrashed(const std::string& originalPath, DateTime from,
+                                                     DateTime until);
 
 /// The `files` folders of the Trashes an item at `path` would go to (the home Trash for the
 /// home file system, else the two forms on the item's own disk). Nothing is created.

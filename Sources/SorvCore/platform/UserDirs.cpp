@@ -1,6 +1,6 @@
 #include "platform/UserDirs.h"
 
-#include "PathText.h"
+#include "values/PathText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -42,18 +42,25 @@ std::optional<std::string> configured(std::string_view key, std::string_view hom
     std::string line;
     while (std::getline(in, line)) {
         std::string_view l = line;
-        while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+        while (!l.empty() && (l.front() == ' ' || l.front() == '\t'))
+            l.remove_prefix(1);
         if (l.empty() || l.front() == '#') continue;
         const auto eq = l.find('=');
         if (eq == std::string_view::npos || l.substr(0, eq) != wanted) continue;
         auto value = unquote(l.substr(eq + 1));
-        if (!value) { found.reset(); continue; }
+        if (!value) {
+            found.reset();
+            continue;
+        }
         std::string p;
         if (value->rfind("$HOME", 0) == 0 && (value->size() == 5 || (*value)[5] == '/'))
             p = std::string(home) + value->substr(5);
         else if (!value->empty() && value->front() == '/')
             p = *value;
-        else { found.reset(); continue; }
+        else {
+            found.reset();
+            continue;
+        }
         // The last assignment wins, as when the file is sourced by a shell.
         found = path::standardize(p);
     }

@@ -1,8 +1,8 @@
 #include "platform/Zip.h"
 
-#include "FileOps.h"
-#include "PathText.h"
 #include "platform/FileCopy.h"
+#include "platform/FileOps.h"
+#include "values/PathText.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -38,12 +38,13 @@ struct EntryFree {
 };
 
 class Writer {
-public:
+  public:
     Writer(archive* a, std::string archivePath) : m_a(a), m_archive(std::move(archivePath)) {}
 
     void add(const std::string& diskPath, const std::string& entryName) {
-        struct stat st{};
-        if (::lstat(diskPath.c_str(), &st) != 0) fail(m_archive, path::lastComponent(diskPath) + ": " + errnoText(errno));
+        struct stat st {};
+        if (::lstat(diskPath.c_str(), &st) != 0)
+            fail(m_archive, path::lastComponent(diskPath) + ": " + errnoText(errno));
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
             fail(m_archive, FileCopy::specialFileError(diskPath).what());
 
@@ -83,7 +84,8 @@ public:
                     fail(m_archive, path::lastComponent(diskPath) + ": " + errnoText(errno));
                 }
                 if (n == 0) break;
-                if (archive_write_data(m_a, buf.data(), static_cast<size_t>(n)) < 0) fail(m_archive, archiveError());
+                if (archive_write_data(m_a, buf.data(), static_cast<size_t>(n)) < 0)
+                    fail(m_archive, archiveError());
             }
         }
         if (archive_write_finish_entry(m_a) < ARCHIVE_WARN) fail(m_archive, archiveError());
@@ -97,7 +99,8 @@ public:
                 if (name != "." && name != "..") names.push_back(name);
             }
             ::closedir(d);
-            for (const auto& name : names) add(path::appending(diskPath, name), entryName + "/" + name);
+            for (const auto& name : names)
+                add(path::appending(diskPath, name), entryName + "/" + name);
         }
     }
 
@@ -106,7 +109,7 @@ public:
         return s ? s : "The archive couldn’t be written.";
     }
 
-private:
+  private:
     archive* m_a;
     std::string m_archive;
 };
@@ -130,7 +133,7 @@ void create(const std::string& source, const std::string& archivePath, bool keep
         fail(archivePath, s ? s : "The archive couldn’t be started.");
     }
     Writer writer(a.get(), archivePath);
-    struct stat st{};
+    struct stat st {};
     const bool folder = ::lstat(source.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     const std::string name = path::lastComponent(source);
     if (folder && !keepParent) {
@@ -145,7 +148,8 @@ void create(const std::string& source, const std::string& archivePath, bool keep
         } else {
             fail(archivePath, name + ": " + errnoText(errno));
         }
-        for (const auto& n : names) writer.add(path::appending(source, n), n);
+        for (const auto& n : names)
+            writer.add(path::appending(source, n), n);
     } else {
         writer.add(source, name);
     }

@@ -1,0 +1,344 @@
+#include "engine/Placer.h"
+
+#include "model/FileItem.h"
+#include "model/Guard.h"
+#include "model/Paths.h"
+#include "model/Safety.h"
+#include "values/PathText.h"
+#include "values/TextKey.h"
+
+#include <cerrno>
+#include <charconv>
+#include <sys/stat.h>
+
+namespace sorv {
+
+namespace {
+
+constexpr const char* kIntoItself = "A folder can\u2019t be moved into itself";
+constexpr const char* kNameTooLong =
+    "The new name would be longer than Linux allows (255 bytes). Shorten the rename pattern.";
+constexpr const char* kPathTooLong =
+    "The new location is nested too deeply (paths are limited to 1,024 bytes)";
+constexpr const char* kDestinationRefused = "The destination isn\u2019t allowed: ";
+constexpr const char* kNoTrashLastTime =
+    "Couldn\u2019t be moved last time: its disk has no Trash, so moving it to "
+    "another disk would mean deleting the original";
+constexpr const char* kNumberedTooLong =
+    "Keeping both would need a name longer than Linux allows (255 bytes)";
+constexpr const char* kCopyRefused = "The copy destination isn\u2019t allowed: ";
+constexpr const char* kZipRefused = "The ZIP destination isn\u2019t allowed: ";
+constexpr const char* kCopyIntoItself = "a folder can\u2019t be copied into itself";
+constexpr const char* kZipIntoItself = "a folder can\u2019t be zipped into itself";
+
+// Paths that placing builds itself are already standard; telling so is far cheaper than
+// standardizing them again for every comparison.
+bool isStandard(std::string_view p) {
+    if (p.empty() || p.front() != '/') return false;
+    if (p.size() > 1 && p.back() == '/') return false;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] != '/') continue;
+        const std::string_view rest = p.substr(i + 1);
+        if (rest.starts_with('/') || rest == "." || rest.starts_with("./") || rest == ".." ||
+            rest.starts_with("../"))
+            return false;
+    }
+    return true;
+}
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+std::string standardized(const std::string& p) {
+    return isStandard(p) ? p : path::standardize(p);
+}
+
+// Reserved targets and cached verdicts are keyed by the lower-cased standardized path. Most
+// paths are plain ASCII, whose lower case needs no Unicode tables.
+std::string key(const std::string& url) {
+    std::string p = standardized(url);
+    for (char& c : p) {
+        if (static_cast<unsigned char>(c) >= 0x80) return TextKey::lower(p);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return p;
+}
+
+struct Identity {
+    dev_t dev;
+    ino_t ino;
+};
+std::optional<Identity> identity(const std::string& p) {
+    struct stat st {};
+    if (lstat(p.c_str(), &st) != 0) return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
+// Two standardized folder paths name one folder when they are equal, or when they differ only
+// in letter case on a volume that ignores it (then both lead to one folder). Where the volume
+// keeps case, "PDF" and "pdf" are two folders.
+bool isSameFolder(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    if (key(a) != key(b)) return false;
+    const auto ia = identity(a);
+    const auto ib = identity(b);
+    return ia && ib && ia->dev == ib->dev && ia->ino == ib->ino;
+}
+
+// The base and extension a numbered name is made from ("archive.tar.gz" → "archive.tar", "gz").
+std::pair<std::string, std::string> baseAndExt(const std::string& name) {
+    const std::string ext = path::pathExtension(name);
+    if (ext.empty()) return {name, {}};
+    return {name.substr(0, name.size() - ext.size() - 1), ext};
+}
+
+std::string numbered(const std::string& base, const std::string& ext, long long n) {
+    std::string s = base + " " + std::to_string(n);
+    if (!ext.empty()) s += "." + ext;
+    return s;
+}
+
+// The number of "base n.ext", or absent when `name` is not a numbered form of base and ext.
+std::optional<long long> numberOf(const std::string& name, const std::string& base, const std::string& ext) {
+    const std::string tail = ext.empty() ? std::string() : "." + ext;
+    if (name.size() <= base.size() + 1 + tail.size() || !name.starts_with(base + " ") ||
+        !name.ends_with(tail))
+        return std::nullopt;
+    const std::string_view digits =
+        std::string_view(name).substr(base.size() + 1, name.size() - base.size() - 1 - tail.size());
+    if (digits.empty() || digits.front() == '0') return std::nullopt;
+    long long n = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc() || end != digits.data() + digits.size() || n < 2) return std::nullopt;
+    return n;
+}
+
+std::string curlyQuoted(const std::string& s) {
+    return "\u201c" + s + "\u201d";
+}
+
+} // namespace
+
+Placer::Placer(Settings settings) : m_settings(std::move(settings)) {}
+
+void Placer::reserve(const std::string& url) {
+    m_reserved.insert(key(url));
+}
+
+void Placer::spare(const std::string& url) {
+    m_spared.insert(key(url));
+}
+
+bool Placer::isReserved(const std::string& url) const {
+    return m_reserved.contains(key(url));
+}
+
+bool Placer::isItself(const std::string& url, const std::optional<std::string>& besides) const {
+    if (!besides) return false;
+    const std::string a = standardized(url);
+    const std::string b = standardized(*besides);
+    if (a == b) return true;
+    // Another letter case names the item itself only where the volume ignores case; there
+    // both names lead to one file. On a volume that keeps case they are two different files.
+    if (a.size() != b.size() && (isAscii(a) || isAscii(b))) return false;
+    if (key(a) != key(b)) return false;
+    const auto ia = identity(a);
+    const auto ib = identity(b);
+    return ia && ib && ia->dev == ib->dev && ia->ino == ib->ino;
+}
+
+bool Placer::existsOnDisk(const std::string& url) {
+    // Nothing is created while a plan is built, so a folder found missing stays missing and
+    // the names inside it need no look of their own.
+    const std::string folder = path::deletingLastComponent(url);
+    auto known = m_folderExists.find(folder);
+    if (known == m_folderExists.end()) {
+        struct stat st {};
+        known = m_folderExists.emplace(folder, lstat(folder.c_str(), &st) == 0 || errno != ENOENT).first;
+    }
+    if (!known->second) return false;
+    struct stat st {};
+    return lstat(url.c_str(), &st) == 0;
+}
+
+bool Placer::taken(const std::string& url, const std::optional<std::string>& besides) {
+    if (isItself(url, besides)) return false;
+    if (isReserved(url)) return true;
+    return existsOnDisk(url);
+}
+
+std::string Placer::unique(const std::string& url, const std::optional<std::string>& besides) {
+    if (!taken(url, besides)) return url;
+    const std::string folder = path::deletingLastComponent(standardized(url));
+    const auto [base, ext] = baseAndExt(path::lastComponent(url));
+    const std::string memoKey = TextKey::lower(folder) + '\0' + base + '\0' + ext;
+    const auto memo = m_nextNumber.find(memoKey);
+    long long n = memo == m_nextNumber.end() ? 2 : memo->second;
+    // Numbers below the remembered one were all taken, except that one of them may be the
+    // item itself, already carrying a numbered name in this folder: it keeps that name.
+    if (besides && n > 2 && path::deletingLastComponent(standardized(*besides)) == folder) {
+        if (auto own = numberOf(path::lastComponent(*besides), base, ext); own && *own < n) return *besides;
+    }
+    for (;; ++n) {
+        const std::string candidate = path::appending(folder, numbered(base, ext, n));
+        if (isItself(candidate, besides) || (!isReserved(candidate) && !existsOnDisk(candidate))) {
+            m_nextNumber[memoKey] = n + 1;
+            return candidate;
+        }
+    }
+}
+
+std::optional<std::string> Placer::destinationProblem(const std::string& folder) {
+    const std::string k = key(folder);
+    if (auto it = m_destinationCache.find(k); it != m_destinationCache.end()) return it->second;
+    ++m_destinationChecks;
+    std::optional<std::string> problem;
+    const FolderCheck check = Safety::check(folder);
+    if (check.isProtected())
+        problem = check.message();
+    else
+        problem = Guard::refusal(path::appending(folder, "item"), m_settings.protectionRoots);
+    m_destinationCache.emplace(k, problem);
+    return problem;
+}
+
+std::optional<std::string> Placer::volumeOf(const std::string& folder) {
+    const std::string k = standardized(folder);
+    if (auto it = m_volumes.find(k); it != m_volumes.end()) return it->second;
+    // The folder may not exist yet: the executor creates it inside the nearest existing one.
+    std::optional<std::string> volume;
+    std::string p = k;
+    for (;;) {
+        struct stat st {};
+        if (stat(p.c_str(), &st) == 0) {
+            volume = std::to_string(static_cast<unsigned long long>(st.st_dev));
+            break;
+        }
+        if (p == "/" || p.empty()) break;
+        p = path::deletingLastComponent(p);
+    }
+    m_volumes.emplace(k, volume);
+    return volume;
+}
+
+bool Placer::onAnotherVolume(const FileItem& item, const std::string& targetFolder) {
+    std::optional<std::string> own = item.volumeID;
+    if (!own) own = volumeOf(path::deletingLastComponent(item.url));
+    const auto target = volumeOf(targetFolder);
+    // When either volume cannot be told, the refusal stands: moving could need the Trash.
+    return !own || !target || *own != *target;
+}
+
+std::optional<std::string> Placer::resolveExtras(PlanItem& item) {
+    // Copies and archives are made from the item where it is now, before it moves: a folder
+    // copied into itself would have to contain its own copy, and an archive written inside
+    // the folder it reads would be read while it grows.
+    auto insideItself = [&](const std::string& target) {
+        return item.item.isDirectory &&
+               Safety::isUnder(TextKey::lower(standardized(path::deletingLastComponent(target))),
+                               TextKey::lower(standardized(item.item.url)));
+    };
+    if (item.copyTo) {
+        if (insideItself(*item.copyTo)) return std::string(kCopyRefused) + kCopyIntoItself;
+        if (auto problem = destinationProblem(path::deletingLastComponent(*item.copyTo)))
+            return kCopyRefused + *problem;
+        item.copyTo = unique(*item.copyTo, std::nullopt);
+        reserve(*item.copyTo);
+    }
+    if (item.compressTo) {
+        if (insideItself(*item.compressTo)) return std::string(kZipRefused) + kZipIntoItself;
+        if (auto problem = destinationProblem(path::deletingLastComponent(*item.compressTo)))
+            return kZipRefused + *problem;
+        item.compressTo = unique(*item.compressTo, std::nullopt);
+        reserve(*item.compressTo);
+    }
+    return std::nullopt;
+}
+
+Placer::Outcome Placer::place(Candidate c) {
+    PlanItem& item = c.item;
+    const FileItem& fi = item.item;
+
+    auto inPlace = [&]() -> Outcome {
+        if (!item.copyTo && !item.compressTo && item.addTags.empty()) return AlreadyInPlace{};
+        if (auto reason = resolveExtras(item)) return Refused{*reason};
+        return item;
+    };
+
+    if (c.trash) {
+        if (auto reason = resolveExtras(item)) return Refused{*reason};
+        return item;
+    }
+    if (!c.placing) return inPlace();
+
+    // A name that would leave the folder it is placed in (or hold a NUL, which cuts a path
+    // short in every system call) is no name; the item keeps its own.
+    if (c.name.empty() || c.name == "." || c.name == ".." || c.name.find('/') != std::string::npos ||
+        c.name.find('\0') != std::string::npos)
+        c.name = fi.name;
+
+    const std::string folder = standardized(c.targetFolder);
+    std::string target = path::appending(folder, c.name);
+    const std::string here = standardized(fi.url);
+
+    if (path::lastComponent(target) == fi.name && isSameFolder(folder, path::deletingLastComponent(here)))
+        return inPlace();
+
+    if (fi.isDirectory && Safety::isUnder(TextKey::lower(folder), TextKey::lower(here)))
+        return Refused{kIntoItself};
+    if (c.name.size() > kMaxNameBytes) return Refused{kNameTooLong};
+    if (target.size() > kMaxPathBytes) return Refused{kPathTooLong};
+    if (auto problem = destinationProblem(folder)) return Refused{kDestinationRefused + *problem};
+    // Moving to another volume copies and then trashes the original; where that failed for
+    // want of a Trash, it would fail again. A move within the volume needs no Trash.
+    if (!m_settings.cantMove.empty() && m_settings.cantMove.contains(Paths::canonical(fi.url)) &&
+        onAnotherVolume(fi, folder))
+        return Refused{kNoTrashLastTime};
+
+    if (taken(target, fi.url)) {
+        auto keepBoth = [&] {
+            target = unique(target, fi.url);
+            item.note = "renamed to " + curlyQuoted(path::lastComponent(target)) + " to keep both";
+        };
+        const std::string shownFolder = Planner::display(folder, m_settings.root);
+        switch (m_settings.onClash) {
+        case ClashPolicy::skip:
+            return Refused{"An item named " + curlyQuoted(path::lastComponent(target)) + " is already in " +
+                           curlyQuoted(shownFolder)};
+        case ClashPolicy::keepBoth:
+            keepBoth();
+            break;
+        case ClashPolicy::replaceIfOlder:
+            if ((m_settings.automatic && !m_settings.allowTrash) || isReserved(target) ||
+                m_spared.contains(key(target))) {
+                // Nothing goes to the Trash without the user, and neither an item planned in
+                // this same tidy nor one it scanned or left alone is ever replaced: the first
+                // may be moving on (the newcomer would be carried off in its stead), the
+                // others are the user's to keep.
+                keepBoth();
+                break;
+            }
+            if (auto inTheWay = FileItem::read(target, false);
+                inTheWay && (!inTheWay->isDirectory || inTheWay->isPackage) && inTheWay->dateModified &&
+                fi.dateModified && *inTheWay->dateModified < *fi.dateModified) {
+                item.replaces = target;
+                item.note = "replaces an older " + curlyQuoted(path::lastComponent(target)) +
+                            " (it goes to the Trash)";
+                break;
+            }
+            return Refused{"A newer or equal " + curlyQuoted(path::lastComponent(target)) +
+                           " is already in " + curlyQuoted(shownFolder)};
+        }
+    }
+    if (path::lastComponent(target).size() > kMaxNameBytes) return Refused{kNumberedTooLong};
+
+    item.moveTo = target;
+    reserve(target);
+    if (auto reason = resolveExtras(item)) return Refused{*reason};
+    return item;
+}
+
+} // namespace sorv

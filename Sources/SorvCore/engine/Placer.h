@@ -1,0 +1,97 @@
+#pragma once
+// The placing step of one plan build: where exactly each candidate goes, what may not be
+// done (folders into themselves, names and paths too long, protected destinations, items
+// that cannot leave their disk), how a taken name is handled by the setup's clash policy,
+// and free names for copies and archives.
+//
+// One Placer lives for one build. It keeps the targets already given to items of the plan
+// (in lower case, so two items never share a path even on a volume that ignores case), the
+// existing items it must never replace, the verdict on every destination folder (asked once
+// per folder), and the next free number per folder and name, so that thousands of same-named
+// items into one folder do not test the same numbers again and again.
+//
+// Placing never throws; every refusal is a reason. The disk is only read. Not thread-safe:
+// one build, one thread.
+
+#include "model/Plan.h"
+#include "model/Profile.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+namespace sorv {
+
+class Placer {
+  public:
+    static constexpr std::size_t kMaxNameBytes = 255;
+    static constexpr std::size_t kMaxPathBytes = 992;
+
+    struct Settings {
+        std::string root; // the plan's root
+        ClashPolicy onClash = ClashPolicy::keepBoth;
+        bool automatic = false;  // a watch or schedule run
+        bool allowTrash = false; // the setup's automation may send items to the Trash
+        std::vector<std::string> protectionRoots;
+        std::unordered_set<std::string> cantMove; // canonical paths
+    };
+
+    /// A candidate as the rule's actions left it.
+    struct Candidate {
+        PlanItem item;
+        std::string targetFolder;
+        std::string name;
+        bool placing = false;
+        bool trash = false;
+    };
+
+    struct AlreadyInPlace {};
+    struct Refused {
+        std::string reason;
+    };
+    using Outcome = std::variant<PlanItem, Refused, AlreadyInPlace>;
+
+    explicit Placer(Settings settings);
+
+    [[nodiscard]] Outcome place(Candidate candidate);
+
+    /// Marks an existing item that this plan must never replace under "replace if older":
+    /// one the tidy scanned (it may move it elsewhere, or keep it where it is) or one it left
+    /// alone. A later item heading for its name keeps both instead. Call before placing.
+    void spare(const std::string& url);
+
+    /// Whether the name at `url` is taken: reserved by this plan or present on disk, unless
+    /// it is `besides` itself (the same path, or the same file under another letter case).
+    [[nodiscard]] bool taken(const std::string& url, const std::optional<std::string>& besides);
+    /// `url` when it is not taken, else the first free "base n.ext" (n from 2).
+    [[nodiscard]] std::string unique(const std::string& url, const std::optional<std::string>& besides);
+    /// Why nothing may be put into `folder`, or absent when it may. Asked once per folder.
+    [[nodiscard]] std::optional<std::string> destinationProblem(const std::string& folder);
+
+    /// How often destination folders were actually checked (not answered from memory).
+    std::size_t destinationChecks() const { return m_destinationChecks; }
+
+  private:
+    std::optional<std::string> resolveExtras(PlanItem& item);
+    void reserve(const std::string& url);
+    bool isReserved(const std::string& url) const;
+    bool existsOnDisk(const std::string& url);
+    bool isItself(const std::string& url, const std::optional<std::string>& besides) const;
+    bool onAnotherVolume(const FileItem& item, const std::string& targetFolder);
+    std::optional<std::string> volumeOf(const std::string& folder);
+
+    Settings m_settings;
+    std::unordered_set<std::string> m_reserved;
+    std::unordered_set<std::string> m_spared; // same keys as m_reserved
+    std::unordered_map<std::string, std::optional<std::string>> m_destinationCache;
+    std::unordered_map<std::string, long long> m_nextNumber;
+    std::unordered_map<std::string, std::optional<std::string>> m_volumes;
+    std::unordered_map<std::string, bool> m_folderExists; // by exact path
+    std::size_t m_destinationChecks = 0;
+};
+
+} // namespace sorv

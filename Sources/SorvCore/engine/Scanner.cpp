@@ -1,0 +1,358 @@
+#include "engine/Scanner.h"
+
+#include "model/FolderPattern.h"
+#include "model/IgnoreList.h"
+#include "model/Profile.h"
+#include "model/Safety.h"
+#include "platform/FileOps.h"
+#include "platform/Packages.h"
+#include "values/PathText.h"
+#include "values/TextKey.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <fts.h>
+#include <memory>
+#include <numeric>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+
+namespace sorv::Scanner {
+
+namespace {
+
+std::string lowerExt(std::string_view name) {
+    return TextKey::lower(path::pathExtension(name));
+}
+
+bool isPackageDirectoryName(std::string_view name) {
+    const std::string ext = lowerExt(name);
+    return !ext.empty() && Packages::isPackageExtension(ext);
+}
+
+bool isLibraryName(std::string_view name) {
+    const std::string ext = lowerExt(name);
+    return !ext.empty() && Packages::libraryPackages().contains(ext);
+}
+
+/// What the walk needs to know about the setup, worked out once.
+struct Context {
+    const Profile& profile;
+    const IgnoreList& ignore;
+    std::string root;         // the source folder as given, "~" expanded, standardized
+    std::string rootResolved; // the same with links resolved
+    std::string destination;  // the destination folder, standardized, links resolved
+    bool destinationInside = false;
+    std::unordered_set<std::string> outputNames;
+
+    // The resolved form of a path below the root. The walk never follows a link, so every
+    // folder below the root is a real folder and only the root itself needs resolving.
+    std::string resolved(const std::string& p) const {
+        if (p == root) return rootResolved;
+        return path::appending(rootResolved, std::string_view(p).substr(root.size() + (root == "/" ? 0 : 1)));
+    }
+
+    // The quiet skips every listing applies to a plain folder: output folders of the setup
+    // and dated output folders directly in the destination, and a destination inside the source.
+    bool isOwnOutput(const std::string& folderPath, const std::string& name) const {
+        const std::string own = resolved(folderPath);
+        if (path::deletingLastComponent(own) == destination) {
+            if (outputNames.contains(TextKey::lower(name))) return true;
+            if (name.starts_with("Tidied ")) return true;
+        }
+        return destinationInside && own == destination;
+    }
+};
+
+struct Listing {
+    std::vector<std::string> candidates;
+    std::vector<SkippedItem> skipped;
+    int quiet = 0;
+};
+
+void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, Listing& out) {
+    DIR* dir = opendir(ctx.root.c_str());
+    if (!dir) throw fileErrorFromErrno(errno, ctx.root, FileAccess::read);
+    struct Entry {
+        std::string path;
+        bool isDirectory = false;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string> paths;
+    errno = 0;
+    while (dirent* e = readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string p = path::appending(ctx.root, name);
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isDir = lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        paths.push_back(p);
+        entries.push_back({std::move(p), isDir});
+        errno = 0;
+    }
+    const int listError = errno;
+    closedir(dir);
+    if (listError) throw fileErrorFromErrno(listError, ctx.root, FileAccess::read);
+
+    std::unordered_map<std::string, bool> isDirectory;
+    for (auto& e : entries)
+        isDirectory.emplace(e.path, e.isDirectory);
+    for (const auto& p : sortedByName(std::move(paths))) {
+        if (isCancelled && isCancelled()) break;
+        const std::string name = path::lastComponent(p);
+        if (!path::isValidUtf8(name)) {
+            out.skipped.push_back({p, kBadNameReason});
+            continue;
+        }
+        const bool plainFolder = isDirectory[p] && !isPackageDirectoryName(name);
+        if (plainFolder && ctx.isOwnOutput(p, name)) {
+            ++out.quiet;
+            continue;
+        }
+        if (ctx.ignore.ignores(p))
+            out.skipped.push_back({p, kIgnoredReason});
+        else
+            out.candidates.push_back(p);
+    }
+}
+
+void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled, Listing& out) {
+    std::string rootCopy = ctx.root;
+    char* const roots[] = {rootCopy.data(), nullptr};
+    // Physical walk (links are entries, never followed) without changing the working folder;
+    // only a source folder given through a link is followed, as the flat listing does.
+    FTS* fts = fts_open(roots, FTS_PHYSICAL | FTS_COMFOLLOW | FTS_NOCHDIR, nullptr);
+    if (!fts) return;
+    std::vector<std::pair<std::string, int>> unreadable;
+    while (FTSENT* e = fts_read(fts)) {
+        if (e->fts_level == 0) {
+            if (e->fts_info == FTS_DNR || e->fts_info == FTS_ERR)
+                unreadable.emplace_back(e->fts_path, e->fts_errno);
+            continue;
+        }
+        if (e->fts_info == FTS_DP) continue;
+        if (isCancelled && isCancelled()) break;
+        const std::string p = e->fts_path;
+        const std::string name = e->fts_name;
+        if (e->fts_info == FTS_DNR || e->fts_info == FTS_ERR) {
+            // Reported again after the folder was met: it could not be opened.
+            unreadable.emplace_back(p, e->fts_errno);
+            continue;
+        }
+        const bool isDir = e->fts_info == FTS_D;
+        if (!path::isValidUtf8(name)) {
+            if (isDir) fts_set(fts, e, FTS_SKIP);
+            out.skipped.push_back({p, kBadNameReason});
+            continue;
+        }
+        if (!isDir || isPackageDirectoryName(name)) {
+            if (isDir) fts_set(fts, e, FTS_SKIP); // a package is one item; its insides are never listed
+            if (ctx.ignore.ignores(p))
+                out.skipped.push_back({p, kIgnoredReason});
+            else
+                out.candidates.push_back(p);
+            continue;
+        }
+        // A plain folder is never an item; it is entered unless a check prunes it.
+        bool prune = true;
+        if (ctx.isOwnOutput(p, name) || ctx.ignore.ignores(p) ||
+            (name.starts_with(".") && ctx.profile.options.skipHiddenFiles)) {
+            ++out.quiet;
+        } else if (isLibraryName(name)) {
+            out.skipped.push_back({p, kLibraryReason});
+        } else {
+            prune = false;
+        }
+        if (prune) fts_set(fts, e, FTS_SKIP);
+    }
+    fts_close(fts);
+    for (const auto& [p, err] : unreadable) {
+        if (ctx.resolved(p) == ctx.rootResolved) continue;
+        out.skipped.push_back({p, isPermissionError(err) ? kNoPermissionReason : kCantOpenReason});
+    }
+}
+
+// The skip reasons of the readable, text-safe items, worked out on all cores: looking for
+// a download's sibling files costs three lookups on disk per item.
+std::vector<std::optional<Safety::SkipReason>> skipReasons(const std::vector<std::optional<FileItem>>& facts,
+                                                           const SorvOptions& options) {
+    constexpr std::size_t kChunk = 256;
+    std::vector<std::optional<Safety::SkipReason>> out(facts.size());
+    const std::size_t chunks = (facts.size() + kChunk - 1) / kChunk;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t c; (c = next.fetch_add(1)) < chunks;) {
+            const std::size_t end = std::min(facts.size(), (c + 1) * kChunk);
+            for (std::size_t i = c * kChunk; i < end; ++i) // each slot is written by one thread only
+                if (facts[i] && facts[i]->hasTextSafeNames()) out[i] = Safety::skipReason(*facts[i], options);
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(chunks, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto& t : pool)
+        t.join();
+    return out;
+}
+
+} // namespace
+
+ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::function<bool()>& isCancelled,
+                std::vector<std::string>* quietItems) {
+    const std::string root = path::standardize(path::expandTilde(profile.sourcePath));
+    struct stat st {};
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw SorvError::missingFolder(root);
+    if (DIR* probe = opendir(root.c_str())) {
+        closedir(probe);
+    } else {
+        const int err = errno;
+        if (isPermissionError(err)) throw SorvError::noAccess(root);
+        throw fileErrorFromErrno(err, root, FileAccess::read);
+    }
+
+    Context ctx{profile,
+                ignore,
+                root,
+                path::resolvingSymlinks(root),
+                path::resolvingSymlinks(path::standardize(profile.destinationURL())),
+                false,
+                outputFolderNames(profile)};
+    const std::string destLower = TextKey::lower(ctx.destination);
+    const std::string rootLower = TextKey::lower(ctx.rootResolved);
+    ctx.destinationInside = ctx.destination != ctx.rootResolved &&
+                            (destLower == rootLower || destLower.starts_with(rootLower + "/"));
+
+    Listing listing;
+    if (profile.options.includeSubfolders)
+        listRecursive(ctx, isCancelled, listing);
+    else
+        listFlat(ctx, isCancelled, listing);
+
+    ScanResult result;
+    result.skipped = std::move(listing.skipped);
+    result.quietSkipped = listing.quiet;
+    auto facts = FileItem::readAll(listing.candidates);
+    const auto skips = skipReasons(facts, profile.options);
+    for (size_t i = 0; i < facts.size(); ++i) {
+        auto& item = facts[i];
+        if (!item) {
+            result.skipped.push_back({listing.candidates[i], kUnreadableReason});
+            continue;
+        }
+        if (!item->hasTextSafeNames()) {
+            result.skipped.push_back({listing.candidates[i], kBadNameReason});
+            continue;
+        }
+        if (const auto& skip = skips[i]) {
+            if (skip->quiet) {
+                ++result.quietSkipped;
+                if (quietItems) quietItems->push_back(listing.candidates[i]);
+            } else
+                result.skipped.push_back({listing.candidates[i], skip->reason});
+            continue;
+        }
+        result.items.push_back(std::move(*item));
+    }
+    return result;
+}
+
+std::unordered_set<std::string> outputFolderNames(const Profile& profile) {
+    std::unordered_set<std::string> names;
+    for (const auto& rule : profile.rules) {
+        for (const auto& action : rule.actions) {
+            if (action.kind != ActionKind::move && action.kind != ActionKind::copy &&
+                action.kind != ActionKind::compress)
+                continue;
+            std::string_view value = TextKey::trimBlanks(action.value);
+            // Only "~" and "~/…" as written lead to the home folder; "~Old" (or "/~/x") is a
+            // folder below the root like any other.
+            if (value == "~" || value.starts_with("~/")) continue;
+            while (value.starts_with('/'))
+                value.remove_prefix(1);
+            const size_t slash = value.find('/');
+            const std::string_view first = value.substr(0, slash);
+            if (first.empty()) continue;
+            if (first.find("{kind}") != std::string_view::npos) {
+                for (FileKind kind : allFileKinds) {
+                    std::string piece(first);
+                    for (size_t at; (at = piece.find("{kind}")) != std::string::npos;)
+                        piece.replace(at, 6, folderName(kind));
+                    names.insert(TextKey::lower(piece));
+                }
+            } else if (first.find('{') == std::string_view::npos) {
+                names.insert(TextKey::lower(first));
+            }
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> sortedByName(std::vector<std::string> urls) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(icu::Locale(Planner::userLocaleId().c_str()), status));
+    if (U_FAILURE(status) || !collator) {
+        std::stable_sort(urls.begin(), urls.end(), [](const std::string& a, const std::string& b) {
+            return path::lastComponent(a) < path::lastComponent(b);
+        });
+        return urls;
+    }
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    // Sort keys make each comparison a byte comparison, which matters for 100,000 names.
+    std::vector<std::string> keys(urls.size());
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const std::string name = path::lastComponent(urls[i]);
+        const icu::UnicodeString u =
+            icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+        int32_t need = collator->getSortKey(u, nullptr, 0);
+        keys[i].resize(static_cast<size_t>(std::max(need, 0)));
+        if (need > 0) collator->getSortKey(u, reinterpret_cast<uint8_t*>(keys[i].data()), need);
+    }
+    std::vector<size_t> order(urls.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::string> sorted;
+    sorted.reserve(urls.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(urls[i]));
+    return sorted;
+}
+
+bool isPermissionError(int errnoValue) {
+    return errnoValue == EPERM || errnoValue == EACCES;
+}
+
+bool isPermissionError(const std::exception& error) {
+    if (const auto* fe = dynamic_cast<const FileError*>(&error)) {
+        if (fe->domain() == FileError::Domain::posix) return isPermissionError(fe->code());
+        if (fe->code() == FileError::fileReadNoPermission || fe->code() == FileError::fileWriteNoPermission)
+            return true;
+        return fe->underlyingPosix() && isPermissionError(*fe->underlyingPosix());
+    }
+    if (const auto* se = dynamic_cast<const std::system_error*>(&error)) {
+        const auto& c = se->code();
+        return c == std::errc::permission_denied || c == std::errc::operation_not_permitted;
+    }
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& inner) {
+        return isPermissionError(inner);
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace sorv::Scanner

@@ -1,0 +1,392 @@
+#include "engine/Undoer.h"
+
+#include "engine/Executor.h"
+#include "journal/Store.h"
+#include "model/Paths.h"
+#include "platform/CaseRename.h"
+#include "platform/FileCopy.h"
+#include "platform/FileDates.h"
+#include "platform/FileOps.h"
+#include "platform/ItemChecks.h"
+#include "platform/Trash.h"
+#include "values/Json.h"
+#include "values/PathText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace sorv {
+
+namespace {
+
+constexpr size_t kBatchSize = 250;
+constexpr int kAttempts = 10;
+constexpr int kPlaceAttempts = 20;
+constexpr size_t kNameMax = 255;
+
+const char* const kNotWhereLeft =
+    "The item isn’t where Sorvane File put it any more. It may have been moved, renamed or deleted since.";
+const char* const kTrashedSince =
+    "The item was moved to the Trash after this tidy. Undo that first, or drag it out of the Trash.";
+const char* const kDifferentItem = "A different item now has this name where Sorvane File put it, so it was "
+                                   "left there. If it is the same item, "
+                                   "move it back yourself in your file manager.";
+const char* const kTrashEmptied =
+    "It isn’t in the Trash any more (the Trash may have been emptied). Look for it in the Trash or a backup.";
+const char* const kOriginalTaken = "An item with this name is already in the original folder.";
+const char* const kCopyBackMismatch = "The copy back didn’t match, so the item was left where it is.";
+const char* const kCopyReplaced =
+    "The copy isn’t the one Sorvane File made any more (it was replaced or changed), so it was left there.";
+const char* const kArchiveReplaced = "The archive isn’t the one Sorvane File made any more (it was replaced "
+                                     "or changed), so it was left there.";
+const char* const kCouldntRecord =
+    "Sorvane File couldn’t save the undo record, so nothing was put back. Try again in a moment.";
+
+bool counted(OpKind k) {
+    return k != OpKind::mkdir && k != OpKind::tag;
+}
+
+bool isOccupiedError(const std::exception& e) {
+    const auto* f = dynamic_cast<const FileError*>(&e);
+    return f && f->domain() == FileError::Domain::file && f->code() == FileError::fileWriteFileExists;
+}
+
+void makeFolders(const std::string& folder) {
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
+    makeFolders(path::deletingLastComponent(folder));
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        throw fileErrorFromErrno(errno, folder, FileAccess::write);
+}
+
+void restoreAdded(const OpRecord& op, const std::string& where) {
+    if (op.added) (void)FileDates::setAdded(where, *op.added);
+}
+
+} // namespace
+
+Undoer::Undoer(Store& store) : m_store(store) {}
+
+bool Undoer::exists(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 || ItemChecks::isSymlink(p);
+}
+
+bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at) {
+    if (!op.fileID || !op.dst) return false;
+    if (Paths::canonical(at) != Paths::canonical(*op.dst)) return false;
+    const auto now = ItemChecks::identity(at);
+    if (!now || now->id == *op.fileID) return false;
+    return !(op.fileSize && now->size && *op.fileSize == *now->size);
+}
+
+std::string Undoer::freeName(const std::string& url) {
+    const std::string folder = path::deletingLastComponent(url);
+    const std::string name = path::lastComponent(url);
+    const std::string ext = path::pathExtension(name);
+    const std::string base = ext.empty() ? name : path::deletingPathExtension(name);
+    for (int n = 1;; ++n) {
+        const std::string tail =
+            (n == 1 ? std::string(" (restored)") : " (restored " + std::to_string(n) + ")") +
+            (ext.empty() ? "" : "." + ext);
+        // A long name gives up the end of its base, never the marker or its extension.
+        std::string candidate = tail.size() < kNameMax
+                                    ? std::string(path::utf8Prefix(base, kNameMax - tail.size())) + tail
+                                    : std::string(path::utf8Prefix(base + tail, kNameMax));
+        const std::string p = path::appending(folder, candidate);
+        if (!exists(p)) return p;
+    }
+}
+
+void Undoer::place(const std::string& from, const std::string& at) {
+    try {
+        FileOps::rename(from, at);
+        Trash::forget(from);
+        return;
+    } catch (const FileError& e) {
+        if (!FileOps::isCrossDevice(e)) throw;
+    }
+    Executor::removePartials(at); // what an undo that died here left behind
+    const std::string partial = Executor::partialPath(at);
+    try {
+        FileCopy::copy(from, partial);
+    } catch (...) {
+        (void)FileCopy::removeItem(partial);
+        throw;
+    }
+    if (!ItemChecks::sameContent(from, partial)) {
+        (void)FileCopy::removeItem(partial);
+        throw UndoFailure(kCopyBackMismatch);
+    }
+    try {
+        FileOps::rename(partial, at);
+    } catch (...) {
+        (void)FileCopy::removeItem(partial);
+        throw;
+    }
+    // The other copy is removed for good below, so this one must be on the disk first.
+    try {
+        FileCopy::syncFolder(path::deletingLastComponent(at));
+    } catch (...) {
+        (void)FileCopy::removeItem(at);
+        throw;
+    }
+    (void)FileCopy::removeItem(from);
+    Trash::forget(from);
+}
+
+std::string Undoer::putBack(const std::string& from, const std::string& to, bool renameOnClash) {
+    const bool taken = exists(to);
+    if (taken && ItemChecks::isSameFile(from, to)) {
+        CaseRename::rename(from, to);
+        return to;
+    }
+    std::string target = to;
+    if (taken) {
+        if (!renameOnClash) throw UndoFailure(kOriginalTaken);
+        target = freeName(to);
+    }
+    makeFolders(path::deletingLastComponent(target));
+    for (int attempt = 1; attempt <= kPlaceAttempts; ++attempt) {
+        try {
+            place(from, target);
+            return target;
+        } catch (const UndoFailure&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (!isOccupiedError(e)) throw;
+            if (!renameOnClash) throw UndoFailure(kOriginalTaken);
+            target = freeName(to);
+        }
+    }
+    throw UndoFailure(kOriginalTaken);
+}
+
+bool Undoer::finishEarlierCopyBack(const OpRecord& op, const std::string& now) {
+    // An undo that died after copying an item back from another disk, and before removing
+    // the copy it came from, left the item in both places. When what is at the old place
+    // is that copy back (on another disk, made since the run finished, the same down to
+    // every file, with the same modification time) only the removal is left to do; it
+    // leaves the disk as a whole put-back would.
+    struct stat s {
+    }, d{};
+    if (::lstat(op.src.c_str(), &s) != 0 || ::lstat(now.c_str(), &d) != 0) return false;
+    struct stat sf {
+    }, df{};
+    if (::stat(path::deletingLastComponent(op.src).c_str(), &sf) != 0 ||
+        ::stat(path::deletingLastComponent(now).c_str(), &df) != 0 || sf.st_dev == df.st_dev)
+        return false;
+    if ((s.st_mode & S_IFMT) != (d.st_mode & S_IFMT) || s.st_mtim.tv_sec != d.st_mtim.tv_sec ||
+        s.st_mtim.tv_nsec != d.st_mtim.tv_nsec)
+        return false;
+    const auto run = m_store.run(op.runID);
+    if (!run || !run->finished || !ItemChecks::changedBetween(op.src, *run->finished, DateTime::now()))
+        return false;
+    if (!ItemChecks::sameTree(op.src, now)) return false;
+    (void)FileCopy::removeItem(now);
+    Trash::forget(now);
+    restoreAdded(op, op.src);
+    return true;
+}
+
+bool Undoer::isMadeCopy(const OpRecord& op) const {
+    const std::string& at = *op.dst;
+    if (op.fileID) {
+        const auto now = ItemChecks::identity(at);
+        return now && now->id == *op.fileID && !(op.fileSize && now->size && *op.fileSize != *now->size);
+    }
+    // No identity recorded (the run died before writing it): the copy must date from the
+    // run and, while its original is there, still match it.
+    const auto run = m_store.run(op.runID);
+    if (!run || !ItemChecks::changedBetween(at, run->started, run->finished.value_or(DateTime::now())))
+        return false;
+    return op.kind == OpKind::zip || !exists(op.src) || ItemChecks::sameContent(op.src, at);
+}
+
+void Undoer::removeCreatedFolder(const std::string& folder) {
+    // Only the junk names are removed, then the folder itself with rmdir, which refuses
+    // a folder that is not empty: anything that arrived in the meantime stays, folder and all.
+    for (const auto& junk : Executor::junkNames()) {
+        const std::string p = path::appending(folder, junk);
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(p.c_str()) != 0 &&
+            errno != ENOENT)
+            throw fileErrorFromErrno(errno, p, FileAccess::write);
+    }
+    if (::rmdir(folder.c_str()) == 0 || errno == ENOENT || errno == ENOTEMPTY || errno == EEXIST) return;
+    throw fileErrorFromErrno(errno, folder, FileAccess::write);
+}
+
+void Undoer::takeOutOfTrash(const OpRecord& op, bool renameOnClash) {
+    std::optional<std::string> from;
+    if (op.dst && !op.dst->empty()) {
+        if (exists(*op.dst)) from = *op.dst;
+    } else if (const auto run = m_store.run(op.runID)) {
+        // Results reach the journal in batches, so a tidy killed just after trashing an
+        // item never wrote where it went. The Trash itself names where each item came
+        // from; only an item trashed while this run was alive can be the one it trashed.
+        from = Trash::findTrashed(op.src, run->started, run->finished.value_or(DateTime::now()));
+    }
+    if (!from) throw UndoFailure(kTrashEmptied);
+    const std::string where = putBack(*from, op.src, renameOnClash);
+    restoreAdded(op, where);
+}
+
+void Undoer::reverse(const OpRecord& op, bool renameOnClash) {
+    switch (op.kind) {
+    case OpKind::mkdir:
+        if (Executor::isEffectivelyEmpty(op.src)) removeCreatedFolder(op.src);
+        return;
+    case OpKind::move: {
+        if (!op.dst) return;
+        const std::string now = m_store.currentLocation(*op.dst, op.id);
+        if (!exists(now)) throw UndoFailure(kNotWhereLeft);
+        if (Trash::isInTrash(now)) throw UndoFailure(kTrashedSince);
+        if (isDifferentItem(op, now)) throw UndoFailure(kDifferentItem);
+        if (finishEarlierCopyBack(op, now)) return;
+        const std::string where = putBack(now, op.src, renameOnClash);
+        restoreAdded(op, where);
+        return;
+    }
+    case OpKind::trash:
+        if (op.extra == "replaced" || !exists(op.src) || (op.dst && exists(*op.dst)))
+            takeOutOfTrash(op, renameOnClash);
+        return;
+    case OpKind::trashEmpty:
+        if (!exists(op.src)) takeOutOfTrash(op, renameOnClash);
+        return;
+    case OpKind::tag: {
+        std::vector<std::string> added;
+        if (op.dst) {
+            try {
+                const Json j = json::parse(*op.dst);
+                if (j.is_array())
+                    for (const auto& t : j)
+                        if (t.is_string()) added.push_back(t.get<std::string>());
+            } catch (const std::exception&) {
+                added.clear();
+            }
+        }
+        std::string where = op.src;
+        if (!exists(where)) where = m_store.currentLocation(op.src, op.id);
+        if (!exists(where)) return;
+        auto tags = Executor::readTags(where);
+        std::erase_if(tags, [&](const std::string& t) {
+            return std::find(added.begin(), added.end(), t) != added.end();
+        });
+        Executor::writeTags(where, tags);
+        return;
+    }
+    case OpKind::copy:
+    case OpKind::zip:
+        if (!op.dst || !exists(*op.dst)) return;
+        if (!isMadeCopy(op)) throw UndoFailure(op.kind == OpKind::zip ? kArchiveReplaced : kCopyReplaced);
+        (void)Trash::trashItem(*op.dst);
+        return;
+    }
+}
+
+UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::string>& item, bool renameOnClash,
+                         const std::function<void(int, int)>& progress) {
+    UndoOutcome outcome;
+    const std::vector<OpRecord> all = m_store.ops(runID);
+    std::vector<OpRecord> kept;
+    for (const auto& op : all) {
+        const bool takeOn = op.state == OpState::done || op.state == OpState::undoFailed ||
+                            op.state == OpState::unknown || op.state == OpState::undoing;
+        if (takeOn && (!item || op.item == *item)) kept.push_back(op);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const OpRecord& a, const OpRecord& b) { return a.seq > b.seq; });
+    outcome.total = static_cast<int>(
+        std::count_if(kept.begin(), kept.end(), [](const OpRecord& o) { return counted(o.kind); }));
+
+    const auto record = m_store.run(runID);
+    // A tidy that died half-way may have left temporary copies, or a verified copy whose
+    // original never left; they go before anything is put back.
+    if (record && record->status == RunStatus::interrupted) Executor::removeLeftovers(*record, all);
+
+    if (kept.empty()) {
+        m_store.settleUndoStatus(runID);
+        const auto now = m_store.run(runID);
+        outcome.status = now ? now->status : RunStatus::undone;
+        return outcome;
+    }
+
+    std::vector<std::int64_t> ids;
+    for (const auto& op : kept)
+        ids.push_back(op.id);
+    bool begun = false;
+    for (int attempt = 1; attempt <= kAttempts && !begun; ++attempt) {
+        if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        try {
+            m_store.beginUndo(runID, ids);
+            begun = true;
+        } catch (const std::exception&) {
+        }
+    }
+    if (!begun) {
+        outcome.status = record ? record->status : RunStatus::done;
+        outcome.error = kCouldntRecord;
+        return outcome;
+    }
+
+    std::vector<OpUpdate> queue;
+    int done = 0;
+    for (const auto& op : kept) {
+        if (counted(op.kind)) {
+            ++done;
+            if (progress) progress(done, outcome.total);
+        }
+        try {
+            reverse(op, renameOnClash);
+            queue.push_back(opResult(op.id, OpState::undone));
+            if (counted(op.kind)) ++outcome.restored;
+        } catch (const std::exception& e) {
+            const std::string message =
+                dynamic_cast<const UndoFailure*>(&e) ? std::string(e.what()) : Executor::friendly(e);
+            queue.push_back(opResult(op.id, OpState::undoFailed, message));
+            if (op.kind != OpKind::mkdir) outcome.problems.push_back(UndoProblem{op, message});
+        }
+        if (queue.size() >= kBatchSize) {
+            try {
+                m_store.update(queue);
+                queue.clear();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    for (int attempt = 1; attempt <= kAttempts && !queue.empty(); ++attempt) {
+        if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        try {
+            m_store.update(queue);
+            queue.clear();
+        } catch (const std::exception&) {
+        }
+    }
+    if (!queue.empty())
+        m_store.reconcileUndo(runID);
+    else
+        m_store.settleUndoStatus(runID);
+    const auto after = m_store.run(runID);
+    outcome.status = after ? after->status : RunStatus::partlyUndone;
+    return outcome;
+}
+
+std::string UndoOutcome::summary() const {
+    if (error) return *error;
+    if (total == 0) return "No items needed to be moved back.";
+    if (!problems.empty())
+        return "Put " + std::to_string(restored) + " of " + std::to_string(total) + " " +
+               (total == 1 ? "item" : "items") + " back. " +
+               (problems.size() == 1 ? std::string("1 needs") : std::to_string(problems.size()) + " need") +
+               " your attention.";
+    if (restored == 1) return "Put 1 item back where it was.";
+    return "Put all " + std::to_string(restored) + " items back where they were.";
+}
+
+} // namespace sorv

@@ -1,0 +1,150 @@
+#include "facade/Sorvane.h"
+
+#include "automation/AutomationPolicy.h"
+#include "engine/Planner.h"
+#include "model/Paths.h"
+#include "values/PathText.h"
+
+#include <cerrno>
+#include <set>
+#include <sys/stat.h>
+#include <unordered_set>
+
+namespace sorv {
+
+namespace {
+
+/// Creates the folder with any missing parents; failures are left for the caller to notice.
+void makeFolders(const std::string& folder) {
+    std::string current;
+    for (size_t i = 0; i < folder.size();) {
+        size_t j = folder.find('/', i + 1);
+        if (j == std::string::npos) j = folder.size();
+        current = folder.substr(0, j);
+        if (!current.empty()) ::mkdir(current.c_str(), 0700);
+        i = j;
+    }
+}
+
+std::string lockFolderOf(const Store& store) {
+    const std::string locks = path::appending(store.folder(), "locks");
+    // A failure leaves claims working inside this process only (the lock files cannot open).
+    makeFolders(locks);
+    return locks;
+}
+
+} // namespace
+
+Sorvane::Sorvane(const std::string& folder)
+    : m_store(std::make_unique<Store>(folder)), m_claims(lockFolderOf(*m_store)),
+      m_executor(std::make_unique<Executor>(*m_store)), m_undoer(std::make_unique<Undoer>(*m_store)),
+      m_learner(std::make_unique<Learner>(*m_store)) {
+    (void)m_store->reconcileInterrupted();
+    (void)m_store->deleteRuns(m_store->historyDays());
+}
+
+std::string Sorvane::claimKey(std::string_view folderPath) {
+    return Paths::canonical(path::standardize(folderPath));
+}
+
+bool Sorvane::isBusy(const Profile& profile) const {
+    return m_claims.isClaimed(claimKey(path::expandTilde(profile.sourcePath)));
+}
+
+FolderClaim Sorvane::claimOrThrow(const std::string& folderPath) {
+    auto claim = m_claims.claim(claimKey(folderPath));
+    if (!claim) throw SorvError::busy();
+    return std::move(*claim);
+}
+
+Plan Sorvane::preview(const Profile& profile, RunTrigger trigger, const IsCancelled& isCancelled) {
+    const bool learning = m_learner->enabled();
+    if (learning) {
+        // Only a stored setup keeps its id from one preview to the next; what the learner
+        // remembers of a made-up one could never be used again.
+        bool stored = false;
+        for (const Profile& p : m_store->profiles())
+            if (p.id == profile.id) stored = true;
+        if (stored) {
+            m_learner->checkMovedOut(profile, DateTime::now());
+            m_learner->observe(profile, DateTime::now());
+        }
+    }
+    std::vector<Lesson> lessons = m_learner->lessons();
+    if (!learning) std::erase_if(lessons, [](const Lesson& l) { return l.kind != Lesson::Kind::leaveAlone; });
+    const IgnoreList ignore = m_store->ignoreList();
+    const std::set<std::string> failedForWantOfTrash = m_store->cantMove();
+    const std::unordered_set<std::string> cantMove(failedForWantOfTrash.begin(), failedForWantOfTrash.end());
+    // The source and destination checks, the scan, the plan and the merge of both lists of
+    // items left alone (the scanner's first) are the planner's single entry.
+    return Planner::plan(profile, ignore, lessons, cantMove, trigger, DateTime::now(), isCancelled);
+}
+
+RunOutcome Sorvane::tidy(const Plan& plan, RunTrigger trigger, const Progress& progress,
+                         const IsCancelled& isCancelled) {
+    FolderClaim claim = claimOrThrow(plan.source);
+    RunOutcome outcome = m_executor->run(plan, trigger, progress, isCancelled);
+    if (plan.profileID) {
+        for (Profile p : m_store->profiles()) {
+            if (p.id != *plan.profileID) continue;
+            p.lastRun = DateTime::now();
+            try {
+                m_store->save(p);
+            } catch (const std::exception&) {
+                // The run itself succeeded; a missing last-run stamp only delays a schedule.
+            }
+            break;
+        }
+    }
+    return outcome;
+}
+
+Sorvane::TidyNowResult Sorvane::tidyNow(const Profile& profile, RunTrigger trigger, const Progress& progress,
+                                        const IsCancelled& isCancelled) {
+    TidyNowResult result{preview(profile, trigger, isCancelled), std::nullopt};
+    Plan& plan = result.plan;
+    if (trigger == RunTrigger::watch || trigger == RunTrigger::schedule) {
+        for (PlanItem& item : plan.items) {
+            if (!item.include || !m_store->wasPutBack(item.item.url)) continue;
+            item.include = false;
+            plan.skipped.push_back(SkippedItem{item.item.url, kPutBackReason});
+        }
+        std::erase_if(plan.items, [](const PlanItem& item) { return !item.include; });
+        if (plan.includedCount() > 0 && !AutomationPolicy::waitingReason(plan, profile))
+            result.outcome = tidy(plan, trigger, progress, isCancelled);
+    } else if (plan.includedCount() > 0) {
+        result.outcome = tidy(plan, trigger, progress, isCancelled);
+    }
+    return result;
+}
+
+UndoOutcome Sorvane::undo(const std::string& runID, const std::optional<std::string>& item,
+                          bool renameOnClash, const UndoProgress& progress) {
+    std::optional<RunRecord> run = m_store->run(runID);
+    if (!run) throw SorvError::noSuchRun();
+    if (run->status == RunStatus::running || run->status == RunStatus::undoing) {
+        m_store->recoverIfAbandoned(runID);
+        if (auto again = m_store->run(runID)) run = std::move(again);
+    }
+    if (run->status == RunStatus::running) throw SorvError::busy();
+    if (m_store->isBeingUndoneElsewhere(runID)) throw SorvError::busy();
+
+    FolderClaim claim = claimOrThrow(run->source);
+    if (auto now = m_store->run(runID); now && now->status == RunStatus::undoing)
+        m_store->reconcileUndo(runID);
+
+    // Only which operations were undone already matters; reading whole records of a large
+    // run twice costs more than the ids.
+    const std::set<std::int64_t> undoneBefore = m_store->undoneOpIDs(runID);
+
+    UndoOutcome outcome = m_undoer->undo(runID, item, renameOnClash, progress);
+
+    std::vector<OpRecord> reversed;
+    for (const OpRecord& op : m_store->ops(runID))
+        if (op.state == OpState::undone && !undoneBefore.contains(op.id)) reversed.push_back(op);
+    m_learner->learnFromUndo(*run, reversed,
+                             item ? Learner::UndoScope::singleItem : Learner::UndoScope::wholeRun);
+    return outcome;
+}
+
+} // namespace sorv

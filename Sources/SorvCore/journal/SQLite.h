@@ -1,0 +1,207 @@
+#pragma once
+// The thin layer over SQLite 3 through which the store (and, inside the store's
+// transactions, the engine) talks to the one database file of a data folder.
+//
+// Ownership: one `SQLite` per opened file, owned by the `Store` for the life of the
+// program. It owns the connection and every statement it has prepared; destroying it
+// finalizes them and closes the connection.
+//
+// Threads: any thread may call any operation. A recursive lock serialises whole
+// operations (`exec`, `run`, `query`) and whole transactions, so no statement of another
+// thread interleaves with a bind-and-step or with a transaction's body; the connection is
+// also opened in SQLite's serialized mode. Between processes SQLite's own locking applies
+// (write-ahead log; an immediate transaction takes the write lock at its start; a writer
+// that finds it taken waits up to the 5000 ms busy timeout, then fails with SQLite's
+// busy message).
+//
+// Failure: every failure is thrown as `SQLiteError`, whose `what()` is the sentence shown
+// to the user. After any failure the lock is free and cached statements are reset, so the
+// connection stays usable.
+
+#include "values/Bytes.h"
+#include "values/DateTime.h"
+#include "values/Uuid.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sorv {
+
+class SQLiteError : public std::runtime_error {
+  public:
+    explicit SQLiteError(const std::string& message) : std::runtime_error(message) {}
+    std::string message() const { return what(); }
+};
+
+/// One statement parameter: absent (NULL), an integer, a boolean (1/0), a double, a
+/// date-time (real seconds since 1970), a text, bytes (an empty blob stays a blob) or a
+/// UUID (its upper-case text). An optional binds as NULL when empty.
+class Value {
+  public:
+    using Storage =
+        std::variant<std::monostate, std::int64_t, bool, double, DateTime, std::string, Bytes, Uuid>;
+
+    Value() = default;
+    Value(std::nullopt_t) {}
+    Value(int v) : m_v(std::int64_t{v}) {}
+    Value(long v) : m_v(std::int64_t{v}) {}
+    Value(long long v) : m_v(std::int64_t{v}) {}
+    Value(unsigned v) : m_v(std::int64_t{v}) {}
+    Value(bool v) : m_v(v) {}
+    Value(double v) : m_v(v) {}
+    Value(DateTime v) : m_v(v) {}
+    Value(std::string v) : m_v(std::move(v)) {}
+    Value(std::string_view v) : m_v(std::string(v)) {}
+    Value(const char* v) : m_v(std::string(v)) {}
+    Value(Bytes v) : m_v(std::move(v)) {}
+    Value(Uuid v) : m_v(v) {}
+    template <class T> Value(const std::optional<T>& v) {
+        if (v) *this = Value(*v);
+    }
+
+    const Storage& storage() const { return m_v; }
+
+  private:
+    Storage m_v;
+};
+
+using Params = std::vector<Value>;
+
+/// One result row: column name (as SQLite reports it) to value. A NULL column has no
+/// entry; a later column with the same name replaces an earlier one. No getter converts
+/// between text and numbers.
+struct Row {
+    using Cell = std::variant<std::int64_t, double, std::string, Bytes>;
+    std::map<std::string, Cell, std::less<>> values;
+
+    /// The text, when the column holds one.
+    std::optional<std::string> string(std::string_view column) const;
+    /// The integer, when the column holds one; else 0.
+    std::int64_t integer(std::string_view column) const;
+    std::int64_t int64(std::string_view column) const { return integer(column); }
+    /// Whether the column holds an integer.
+    bool isInteger(std::string_view column) const;
+    /// A real, or an integer converted to a real; else absent.
+    std::optional<double> real(std::string_view column) const;
+    /// The bytes, when the column holds a blob.
+    std::optional<Bytes> data(std::string_view column) const;
+    /// `real` read as seconds since 1970.
+    std::optional<DateTime> date(std::string_view column) const;
+
+    bool operator==(const Row&) const = default;
+};
+
+/// One row of a statement that `SQLite::forEach` is stepping through, read where SQLite
+/// holds it rather than copied into a `Row`: valid only inside the call it is handed to.
+/// Every getter gives exactly what the same getter of the row's `Row` would.
+class RowView {
+  public:
+    std::optional<std::string> string(std::string_view column) const;
+    std::int64_t integer(std::string_view column) const;
+    std::int64_t int64(std::string_view column) const { return integer(column); }
+    bool isInteger(std::string_view column) const;
+    std::optional<double> real(std::string_view column) const;
+    std::optional<Bytes> data(std::string_view column) const;
+    std::optional<DateTime> date(std::string_view column) const;
+
+  private:
+    friend class SQLite;
+    RowView(sqlite3_stmt* statement, const std::vector<std::string>& names)
+        : m_statement(statement), m_names(names) {}
+    /// The column a `Row` would keep under the name (the last of that name), or -1 when
+    /// there is none or it holds NULL.
+    int column(std::string_view name) const;
+
+    sqlite3_stmt* m_statement;
+    const std::vector<std::string>& m_names;
+};
+
+class SQLite {
+  public:
+    static constexpr std::size_t kStatementCacheLimit = 200;
+
+    /// Opens or creates the file, sets the 5000 ms busy timeout and the durability
+    /// pragmas. Throws "Can’t open the database: …" or the pragma's error.
+    explicit SQLite(const std::string& path);
+    ~SQLite();
+    SQLite(const SQLite&) = delete;
+    SQLite& operator=(const SQLite&) = delete;
+
+    /// Runs one or more statements without parameters.
+    void exec(const std::string& sql);
+    /// Runs one statement once; gives the connection's last insert row id (also when this
+    /// statement inserted nothing).
+    std::int64_t run(const std::string& sql, const Params& params = {});
+    /// Runs one statement to its end and gives every row, in the order SQLite yields them.
+    [[nodiscard]] std::vector<Row> query(const std::string& sql, const Params& params = {});
+    /// Runs one statement to its end and hands each row to `body` as it comes, in the order
+    /// SQLite yields them: for long results, where building every `Row` costs more than the
+    /// query. `body` must not use this connection. An exception from `body` stops the
+    /// statement and propagates; SQLite's failures throw as for `query`.
+    void forEach(const std::string& sql, const Params& params,
+                 const std::function<void(const RowView&)>& body);
+
+    /// Runs `body` inside one "BEGIN IMMEDIATE" … "COMMIT". When the body or the commit
+    /// throws, rolls back (an error of the rollback itself is dropped) and rethrows the
+    /// first error, so either every statement of the body is stored or none is.
+    /// Transactions never nest: calling this inside a transaction is a programmer error
+    /// (asserted); without assertions it throws before touching the outer transaction.
+    template <class Body> auto transaction(Body&& body) -> std::invoke_result_t<Body&> {
+        std::lock_guard guard(m_lock);
+        begin();
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+                body();
+                commit();
+            } else {
+                auto result = body();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
+    /// The connection's lock; every operation takes it. Callers that must keep several
+    /// operations together (outside a transaction) may hold it too.
+    std::recursive_mutex& lock() { return m_lock; }
+
+    /// The SQLite handle itself, for hooks a test or a diagnostic installs; statements go
+    /// through the operations above.
+    sqlite3* handle() const { return m_db; }
+
+    /// Whether a transaction of this connection is open (for assertions of callers).
+    bool inTransaction() const;
+    /// Number of statements kept prepared.
+    std::size_t cachedStatementCount() const;
+
+  private:
+    sqlite3_stmt* prepare(const std::string& sql, const Params& params);
+    void finish(const std::string& sql, sqlite3_stmt* statement);
+    void begin();
+    void commit();
+    void rollbackQuietly();
+    std::string errorMessage() const;
+
+    sqlite3* m_db = nullptr;
+    mutable std::recursive_mutex m_lock;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    bool m_inTransaction = false;
+};
+
+} // namespace sorv

@@ -1,0 +1,179 @@
+// Opening the store: the data folder, the schema and its column migrations, and the
+// settings table.
+#include "journal/Store.h"
+
+#include "platform/FileOps.h"
+#include "values/PathText.h"
+#include "values/TextKey.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorv {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS profiles (id TEXT PRIMARY KEY, position INTEGER NOT NULL DEFAULT 0, json "
+    "TEXT NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, json TEXT NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS runs (id TEXT PRIMARY KEY, profile_id TEXT, profile_name TEXT NOT NULL, "
+    "source TEXT NOT NULL, trigger TEXT NOT NULL, started REAL NOT NULL, finished REAL, status TEXT NOT "
+    "NULL, "
+    "moved INTEGER NOT NULL DEFAULT 0, trashed INTEGER NOT NULL DEFAULT 0, copied INTEGER NOT NULL DEFAULT "
+    "0, "
+    "skipped INTEGER NOT NULL DEFAULT 0, failed INTEGER NOT NULL DEFAULT 0, bytes INTEGER NOT NULL DEFAULT "
+    "0, "
+    "folders_removed INTEGER NOT NULL DEFAULT 0, note TEXT, pid INTEGER);\n"
+    "CREATE TABLE IF NOT EXISTS ops (id INTEGER PRIMARY KEY AUTOINCREMENT, run_id TEXT NOT NULL REFERENCES "
+    "runs(id) ON DELETE CASCADE, seq INTEGER NOT NULL, item TEXT NOT NULL, kind TEXT NOT NULL, src TEXT NOT "
+    "NULL, dst TEXT, size INTEGER NOT NULL DEFAULT 0, rule TEXT, state TEXT NOT NULL, error TEXT, extra "
+    "TEXT);\n"
+    "CREATE INDEX IF NOT EXISTS ops_run ON ops(run_id, seq);\n"
+    "CREATE INDEX IF NOT EXISTS ops_src ON ops(src);\n"
+    "CREATE INDEX IF NOT EXISTS runs_started ON runs(started);";
+
+std::set<std::string> columns(SQLite& db, const std::string& pragma) {
+    std::set<std::string> names;
+    try {
+        for (const auto& row : db.query(pragma))
+            if (auto name = row.string("name")) names.insert(*name);
+    } catch (const SQLiteError&) {
+        // A failed listing counts as no columns.
+    }
+    return names;
+}
+
+bool needsColumnMigration(SQLite& db) {
+    auto runs = columns(db, "PRAGMA table_info(runs)");
+    auto ops = columns(db, "PRAGMA table_info(ops)");
+    return !runs.count("owner") || !ops.count("added") || !ops.count("find") || !ops.count("fileid");
+}
+
+// Creates each missing folder of `path` with mode 0700: the journal holds the user's
+// file names and history, which other users of the computer have no business reading.
+void makeFolder(const std::string& path) {
+    std::string standardized = path::standardize(path);
+    if (standardized.empty()) throw fileErrorFromErrno(ENOENT, path, FileAccess::write);
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = standardized.find('/', pos + 1);
+        partial = standardized.substr(0, pos);
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), 0700) == 0) continue;
+        int err = errno;
+        struct stat st {};
+        if (err == EEXIST && ::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        throw fileErrorFromErrno(err == EEXIST ? ENOTDIR : err, partial, FileAccess::write);
+    }
+}
+
+// SQLite gives a new database the umask's permissions and its log files those of the
+// database; creating the file first makes all three private.
+void createPrivateFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+} // namespace
+
+std::string Store::defaultFolder() {
+    if (const char* env = std::getenv("SORVANE_FILES_DATA"); env && *env) return path::expandTilde(env);
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        base = xdg;
+    else
+        base = path::appending(path::homeDirectory(), ".local/share");
+    return path::appending(base, "Sorvane Files");
+}
+
+Store::Store(std::string folder) : m_folder(std::move(folder)) {
+    makeFolder(m_folder);
+    const std::string file = path::appending(m_folder, kDatabaseName);
+    createPrivateFile(file);
+    m_db = std::make_unique<SQLite>(file);
+    migrate();
+}
+
+void Store::migrate() {
+    SQLite& db = *m_db;
+    db.exec(kSchema);
+    // A fresh database lacks every migrated column, so two programs opening a new data
+    // folder at once would both see them missing, and the second ALTER would fail. The
+    // columns are therefore read again, and added, inside one immediate transaction.
+    if (needsColumnMigration(db)) {
+        db.transaction([&] {
+            auto runs = columns(db, "PRAGMA table_info(runs)");
+            if (!runs.count("owner")) db.exec("ALTER TABLE runs ADD COLUMN owner TEXT;");
+            auto ops = columns(db, "PRAGMA table_info(ops)");
+            if (!ops.count("added")) db.exec("ALTER TABLE ops ADD COLUMN added REAL;");
+            if (!ops.count("find")) db.exec("ALTER TABLE ops ADD COLUMN find TEXT;");
+            if (!ops.count("fileid"))
+                db.exec("ALTER TABLE ops ADD COLUMN fileid TEXT; ALTER TABLE ops ADD COLUMN fsize INTEGER;");
+        });
+    }
+
+    std::vector<Row> missing;
+    try {
+        missing = db.query("SELECT id, item, src, dst FROM ops WHERE find IS NULL");
+    } catch (const SQLiteError&) {
+        return;
+    }
+    if (missing.empty()) return;
+    db.transaction([&] {
+        for (const auto& row : missing) {
+            std::string key =
+                TextKey::fold(row.string("item").value_or("") + "\n" + row.string("src").value_or("") + "\n" +
+                              row.string("dst").value_or(""));
+            db.run("UPDATE ops SET find=? WHERE id=?", {key, row.int64("id")});
+        }
+    });
+}
+
+// ---- Settings
+
+std::optional<Json> Store::settingJson(std::string_view key) const {
+    try {
+        auto rows = m_db->query("SELECT json FROM settings WHERE key=?", {key});
+        if (rows.empty()) return std::nullopt;
+        auto text = rows[0].string("json");
+        if (!text) return std::nullopt;
+        return json::parse(*text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void Store::setSettingJson(std::string_view key, const Json& value) {
+    try {
+        m_db->run("INSERT OR REPLACE INTO settings (key, json) VALUES (?,?)", {key, json::dump(value)});
+    } catch (const std::exception&) {
+    }
+}
+
+void Store::deleteSetting(std::string_view key) {
+    try {
+        m_db->run("DELETE FROM settings WHERE key=?", {key});
+    } catch (const std::exception&) {
+    }
+}
+
+IgnoreList Store::ignoreList() const {
+    return setting<IgnoreList>("ignoreList").value_or(IgnoreList{});
+}
+void Store::setIgnoreList(const IgnoreList& list) {
+    setSetting("ignoreList", list);
+}
+
+int Store::historyDays() const {
+    return setting<int>("historyDays").value_or(90);
+}
+void Store::setHistoryDays(int days) {
+    setSetting("historyDays", days);
+}
+
+} // namespace sorv

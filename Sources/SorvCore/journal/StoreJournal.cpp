@@ -1,0 +1,489 @@
+// The journal protocol: writing a tidy, reading it back, recording an undo, and settling
+// what a process that died left behind.
+#include "journal/Store.h"
+
+#include "journal/ProcessIdentity.h"
+#include "model/Paths.h"
+#include "model/Plan.h"
+#include "platform/CaseRename.h"
+#include "platform/ItemChecks.h"
+#include "values/PathText.h"
+#include "values/TextKey.h"
+
+#include <climits>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorv {
+
+namespace {
+
+constexpr const char* kTrashReplacedUnknown = "An older copy was moved to the Trash to make room, but its "
+                                              "place in the Trash wasn’t recorded. Look for it "
+                                              "in the Trash.";
+constexpr const char* kTrashUnknown =
+    "Moved to the Trash, but its place in the Trash wasn’t recorded. Look for it in the Trash.";
+constexpr const char* kNotOurCopy =
+    "Something Sorvane File didn’t make is where the copy was to go, so it was left there.";
+constexpr const char* kUndoNeitherPlace =
+    "Undo stopped part-way, and this item is in neither place. Look for it in your file manager.";
+
+constexpr const char* kTotals =
+    "SELECT\n"
+    "  SUM(CASE WHEN kind='move' AND state IN ('done','unknown') THEN 1 ELSE 0 END) AS moved,\n"
+    "  SUM(CASE WHEN kind='trash' AND state IN ('done','unknown') THEN 1 ELSE 0 END) AS trashed,\n"
+    "  SUM(CASE WHEN kind='copy' AND state='done' THEN 1 ELSE 0 END) AS copied,\n"
+    "  SUM(CASE WHEN state='failed' THEN 1 ELSE 0 END) AS failed,\n"
+    "  SUM(CASE WHEN kind='trashEmpty' AND state='done' THEN 1 ELSE 0 END) AS folders,\n"
+    "  SUM(CASE WHEN kind IN ('move','trash','copy') AND state='done' THEN size ELSE 0 END) AS bytes\n"
+    "FROM ops WHERE run_id=?";
+
+// Something is at the path, a dangling symbolic link included: a moved link whose target
+// is gone has still moved.
+bool there(const std::optional<std::string>& path) {
+    if (!path || path->empty()) return false;
+    struct stat st {};
+    return ::lstat(path->c_str(), &st) == 0;
+}
+
+// A change of letter case cut off between its two renames leaves the item under a hidden
+// name made from both paths (`CaseRename`); it gets a name back before the disk is read.
+struct CaseRecovery {
+    enum class At { nothingHidden, from, to, stillHidden } at = At::nothingHidden;
+    std::string error; // for `stillHidden`: both names were taken meanwhile
+};
+
+CaseRecovery recoverCaseRename(const std::string& from, const std::string& to) {
+    CaseRecovery r;
+    const auto at = CaseRename::recover(from, to);
+    if (!at) return r;
+    if (*at == from) {
+        r.at = CaseRecovery::At::from;
+    } else if (*at == to) {
+        r.at = CaseRecovery::At::to;
+    } else {
+        r.at = CaseRecovery::At::stillHidden;
+        r.error =
+            "Sorvane File stopped while changing the letter case of this item’s name, and both spellings are "
+            "now taken, so the item is in its folder under the hidden name “" +
+            path::lastComponent(*at) + "”.";
+    }
+    return r;
+}
+
+std::int32_t ownPid() {
+    return static_cast<std::int32_t>(::getpid());
+}
+
+} // namespace
+
+std::string Store::canonical(const std::string& path) {
+    return Paths::canonical(path);
+}
+
+// ---- Writing a tidy
+
+void Store::beginRun(const std::string& id, const Plan& plan, RunTrigger trigger) {
+    m_db->run("INSERT INTO runs (id, profile_id, profile_name, source, trigger, started, status, pid, owner) "
+              "VALUES (?,?,?,?,?,?,?,?,?)",
+              {id, plan.profileID ? Value(plan.profileID->text()) : Value(), plan.profileName, plan.source,
+               raw(trigger), DateTime::now(), "running", ownPid(), ProcessIdentity::current()});
+}
+
+std::vector<std::int64_t> Store::insertOps(const std::string& runID, const std::vector<NewOp>& ops) {
+    return m_db->transaction([&] {
+        std::vector<std::int64_t> ids;
+        ids.reserve(ops.size());
+        for (const auto& op : ops) {
+            std::string find = TextKey::fold(op.item + "\n" + op.src + "\n" + op.dst.value_or(""));
+            ids.push_back(
+                m_db->run("INSERT INTO ops (run_id, seq, item, kind, src, dst, size, rule, state, extra, "
+                          "added, find) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+                          {runID, op.seq, op.item, raw(op.kind), op.src, op.dst, op.size, op.rule, "planned",
+                           op.extra, op.added, find}));
+        }
+        return ids;
+    });
+}
+
+void Store::setSkipped(const std::string& runID, int count) {
+    try {
+        m_db->run("UPDATE runs SET skipped=? WHERE id=?", {count, runID});
+    } catch (const SQLiteError&) {
+    }
+}
+
+void Store::update(const std::vector<OpUpdate>& updates) {
+    if (updates.empty()) return;
+    m_db->transaction([&] {
+        for (const auto& u : updates)
+            m_db->run("UPDATE ops SET state=?, dst=COALESCE(?, dst), error=?, extra=COALESCE(?, extra), "
+                      "fileid=COALESCE(?, fileid), fsize=COALESCE(?, fsize) WHERE id=?",
+                      {raw(u.state), u.dst, u.error, u.extra, u.fileID, u.fileSize, u.id});
+    });
+}
+
+void Store::reconcile(const std::string& runID) {
+    // Only the rows still planned are read: after a whole run there are usually none, and
+    // reading back every row of a large run would cost more than the run's own updates.
+    std::vector<OpRecord> open;
+    try {
+        for (const auto& r :
+             m_db->query("SELECT * FROM ops WHERE run_id=? AND state='planned' ORDER BY seq, id", {runID}))
+            open.push_back(opRecord(r));
+    } catch (const SQLiteError&) {
+        return;
+    }
+    std::vector<OpUpdate> decisions;
+    std::optional<std::optional<RunRecord>> record; // read when a copy needs it
+    for (const auto& op : open) {
+        OpUpdate u;
+        u.id = op.id;
+        CaseRecovery hidden;
+        if (op.kind == OpKind::move && op.dst && !op.dst->empty())
+            hidden = recoverCaseRename(op.src, *op.dst);
+        const bool srcThere = there(op.src);
+        const bool dstThere = there(op.dst);
+        switch (op.kind) {
+        case OpKind::mkdir:
+            u.state = srcThere ? OpState::done : OpState::skipped;
+            break;
+        case OpKind::move:
+            switch (hidden.at) {
+            case CaseRecovery::At::from:
+                u.state = OpState::skipped;
+                break;
+            case CaseRecovery::At::to:
+                u.state = OpState::done;
+                break; // its old name was taken meanwhile
+            case CaseRecovery::At::stillHidden:
+                u.state = OpState::unknown;
+                u.error = hidden.error;
+                break;
+            case CaseRecovery::At::nothingHidden:
+                u.state = dstThere && !srcThere ? OpState::done : OpState::skipped;
+                break;
+            }
+            break;
+        case OpKind::copy:
+        case OpKind::zip:
+            // An undo sends a finished copy to the Trash, so only the item this run made
+            // may count: one that came into being while the run was alive and, for a copy
+            // whose original is still there, holds the same content. Anything else at the
+            // target (the user's own file, there before the copy was reached) is left.
+            if (!dstThere) {
+                u.state = OpState::skipped;
+                break;
+            }
+            if (!record) record = run(runID);
+            if (*record && ItemChecks::changedBetween(*op.dst, (*record)->started, DateTime::now()) &&
+                (op.kind == OpKind::zip || !srcThere || ItemChecks::sameContent(op.src, *op.dst))) {
+                u.state = OpState::done;
+            } else {
+                u.state = OpState::skipped;
+                u.error = kNotOurCopy;
+            }
+            break;
+        case OpKind::trash:
+            if (op.extra == "replaced") {
+                if (srcThere && there(op.item)) {
+                    u.state = OpState::skipped;
+                } else {
+                    u.state = OpState::unknown;
+                    u.error = kTrashReplacedUnknown;
+                }
+                break;
+            }
+            [[fallthrough]];
+        case OpKind::trashEmpty:
+            if (srcThere) {
+                u.state = OpState::skipped;
+            } else {
+                u.state = OpState::unknown;
+                u.error = kTrashUnknown;
+            }
+            break;
+        case OpKind::tag:
+            u.state = OpState::done;
+            break;
+        }
+        decisions.push_back(std::move(u));
+    }
+    try {
+        update(decisions);
+    } catch (const SQLiteError&) {
+    }
+}
+
+void Store::finishRun(const std::string& runID, RunStatus status) {
+    auto rows = m_db->query(kTotals, {runID});
+    Row totals = rows.empty() ? Row{} : rows[0];
+    m_db->run(
+        "UPDATE runs SET finished=?, status=?, moved=?, trashed=?, copied=?, failed=?, folders_removed=?, "
+        "bytes=? WHERE id=?",
+        {DateTime::now(), raw(status), totals.int64("moved"), totals.int64("trashed"), totals.int64("copied"),
+         totals.int64("failed"), totals.int64("folders"), totals.int64("bytes"), runID});
+}
+
+int Store::deleteSpared(const std::string& where, const Params& params) {
+    // An undo whose owner still runs may still be writing results, and without its
+    // operations nothing would tell where the items are after a crash; one whose owner is
+    // gone (its own process counting as alive here) writes nothing any more. Checking the
+    // owners and deleting are one transaction, so no undo can begin in between.
+    return m_db->transaction([&] {
+        int removed = 0;
+        for (const Row& row :
+             m_db->query("SELECT id, owner FROM runs WHERE " + where + " AND status='undoing'", params)) {
+            const auto owner = row.string("owner");
+            if (owner && (*owner == ProcessIdentity::current() || ProcessIdentity::isAlive(*owner))) continue;
+            m_db->run("DELETE FROM runs WHERE id=? AND status='undoing'", {*row.string("id")});
+            removed += static_cast<int>(m_db->query("SELECT changes() AS n")[0].int64("n"));
+        }
+        m_db->run("DELETE FROM runs WHERE " + where + " AND status NOT IN ('running','undoing')", params);
+        removed += static_cast<int>(m_db->query("SELECT changes() AS n")[0].int64("n"));
+        return removed;
+    });
+}
+
+void Store::deleteRun(const std::string& runID) {
+    try {
+        (void)deleteSpared("id=?", {runID});
+    } catch (const SQLiteError&) {
+    }
+}
+
+// ---- Reading
+
+std::optional<RunRecord> Store::run(const std::string& id) const {
+    try {
+        auto rows = m_db->query("SELECT * FROM runs WHERE id=?", {id});
+        if (rows.empty()) return std::nullopt;
+        return runRecord(rows[0]);
+    } catch (const SQLiteError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<RunRecord> Store::runs(int limit, const std::optional<Uuid>& profileID) const {
+    std::vector<RunRecord> out;
+    try {
+        auto rows = profileID
+                        ? m_db->query("SELECT * FROM runs WHERE profile_id=? ORDER BY started DESC LIMIT ?",
+                                      {profileID->text(), limit})
+                        : m_db->query("SELECT * FROM runs ORDER BY started DESC LIMIT ?", {limit});
+        for (const auto& r : rows)
+            out.push_back(runRecord(r));
+    } catch (const SQLiteError&) {
+    }
+    return out;
+}
+
+std::vector<OpRecord> Store::ops(const std::string& runID) const {
+    std::vector<OpRecord> out;
+    try {
+        // Read in place: a run may hold tens of thousands of operations.
+        m_db->forEach("SELECT * FROM ops WHERE run_id=? ORDER BY seq, id", {runID},
+                      [&](const RowView& r) { out.push_back(sorv::opRecord(r)); });
+    } catch (const SQLiteError&) {
+        out.clear(); // a failed read gives nothing rather than part of the run
+    }
+    return out;
+}
+
+std::set<std::int64_t> Store::undoneOpIDs(const std::string& runID) const {
+    std::set<std::int64_t> out;
+    try {
+        m_db->forEach("SELECT id FROM ops WHERE run_id=? AND state='undone'", {runID},
+                      [&](const RowView& r) { out.insert(r.int64("id")); });
+    } catch (const SQLiteError&) {
+        out.clear();
+    }
+    return out;
+}
+
+std::string Store::currentLocation(const std::string& of, std::int64_t after) const {
+    std::string current = canonical(of);
+    std::int64_t id = after;
+    for (int step = 0; step < 50; ++step) {
+        std::vector<Row> rows;
+        try {
+            rows = m_db->query(
+                "SELECT id, dst FROM ops WHERE src=? AND id>? AND kind IN ('move','trash','trashEmpty') "
+                "AND state IN ('done','unknown') ORDER BY id LIMIT 1",
+                {current, id});
+        } catch (const SQLiteError&) {
+            return current;
+        }
+        if (rows.empty()) return current;
+        auto dst = rows[0].string("dst");
+        if (!dst || dst->empty()) return current;
+        current = *dst;
+        id = rows[0].int64("id");
+    }
+    return current;
+}
+
+// ---- Recording an undo
+
+void Store::beginUndo(const std::string& runID, const std::vector<std::int64_t>& opIDs) {
+    m_db->transaction([&] {
+        for (auto id : opIDs)
+            m_db->run("UPDATE ops SET state=?, error=NULL WHERE id=?", {"undoing", id});
+        m_db->run("UPDATE runs SET status=?, pid=?, owner=? WHERE id=?",
+                  {"undoing", ownPid(), ProcessIdentity::current(), runID});
+    });
+}
+
+void Store::settleUndoStatus(const std::string& runID) {
+    try {
+        // Counted in the database: the run may hold tens of thousands of operations.
+        const auto rows =
+            m_db->query("SELECT EXISTS (SELECT 1 FROM ops WHERE run_id=? AND kind<>'mkdir' AND state IN "
+                        "('done','undoFailed','unknown','undoing')) AS remaining",
+                        {runID});
+        const bool remaining = !rows.empty() && rows[0].int64("remaining") != 0;
+        m_db->run("UPDATE runs SET status=? WHERE id=?", {remaining ? "partlyUndone" : "undone", runID});
+    } catch (const SQLiteError&) {
+    }
+}
+
+void Store::reconcileUndo(const std::string& runID) {
+    std::vector<OpUpdate> decisions;
+    for (const auto& op : ops(runID)) {
+        if (op.state != OpState::undoing) continue;
+        OpUpdate u;
+        u.id = op.id;
+        // An undo puts an item back from where it is now to its source (`Undoer::putBack`).
+        CaseRecovery hidden;
+        if (op.kind == OpKind::move && op.dst && !op.dst->empty())
+            hidden = recoverCaseRename(currentLocation(*op.dst, op.id), op.src);
+        else if ((op.kind == OpKind::trash || op.kind == OpKind::trashEmpty) && op.dst && !op.dst->empty())
+            hidden = recoverCaseRename(*op.dst, op.src);
+        switch (op.kind) {
+        case OpKind::mkdir:
+            u.state = there(op.src) ? OpState::done : OpState::undone;
+            break;
+        case OpKind::copy:
+        case OpKind::zip:
+            u.state = there(op.dst) ? OpState::done : OpState::undone;
+            break;
+        case OpKind::tag:
+            u.state = OpState::done;
+            break;
+        case OpKind::move:
+            if (op.dst && there(currentLocation(*op.dst, op.id)))
+                u.state = OpState::done;
+            else if (there(op.src))
+                u.state = OpState::undone;
+            else
+                u.state = OpState::unknown;
+            break;
+        case OpKind::trash:
+        case OpKind::trashEmpty:
+            if (there(op.dst))
+                u.state = OpState::done;
+            else if (there(op.src))
+                u.state = OpState::undone;
+            else
+                u.state = OpState::unknown;
+            break;
+        }
+        switch (hidden.at) {
+        case CaseRecovery::At::nothingHidden:
+            break;
+        case CaseRecovery::At::from:
+            u.state = OpState::done;
+            break; // where the undo found it: undo again
+        case CaseRecovery::At::to:
+            u.state = OpState::undone;
+            break;
+        case CaseRecovery::At::stillHidden:
+            u.state = OpState::unknown;
+            break;
+        }
+        if (u.state == OpState::unknown)
+            u.error = hidden.at == CaseRecovery::At::stillHidden ? hidden.error : kUndoNeitherPlace;
+        decisions.push_back(std::move(u));
+    }
+    try {
+        update(decisions);
+    } catch (const SQLiteError&) {
+    }
+    settleUndoStatus(runID);
+}
+
+// ---- Settling what other processes left
+
+void Store::settle(const std::string& runID, const std::string& status) {
+    if (status == "undoing") {
+        reconcileUndo(runID);
+        return;
+    }
+    reconcile(runID);
+    try {
+        finishRun(runID, RunStatus::interrupted);
+    } catch (const SQLiteError&) {
+    }
+}
+
+int Store::reconcileInterrupted() {
+    std::vector<Row> rows;
+    try {
+        rows = m_db->query("SELECT id, pid, owner, status FROM runs WHERE status IN ('running','undoing')");
+    } catch (const SQLiteError&) {
+        return 0;
+    }
+    int settled = 0;
+    for (const auto& row : rows) {
+        auto id = row.string("id");
+        if (!id) continue;
+        bool gone;
+        if (auto owner = row.string("owner")) {
+            // This process has not carried anything out yet: the engine settles once, at
+            // its start.
+            gone = *owner == ProcessIdentity::current() || !ProcessIdentity::isAlive(*owner);
+        } else {
+            // Rows written before owners were recorded have only a process id. One that
+            // cannot be a process id names no process.
+            gone = true;
+            if (row.isInteger("pid")) {
+                std::int64_t pid = row.int64("pid");
+                if (pid > 0 && pid <= INT32_MAX && pid != ownPid() && ::kill(static_cast<pid_t>(pid), 0) == 0)
+                    gone = false;
+            }
+        }
+        if (!gone) continue;
+        settle(*id, row.string("status").value_or(""));
+        ++settled;
+    }
+    return settled;
+}
+
+void Store::recoverIfAbandoned(const std::string& runID) {
+    std::vector<Row> rows;
+    try {
+        rows = m_db->query("SELECT status, owner FROM runs WHERE id=?", {runID});
+    } catch (const SQLiteError&) {
+        return;
+    }
+    if (rows.empty()) return;
+    auto owner = rows[0].string("owner");
+    if (!owner || *owner == ProcessIdentity::current() || ProcessIdentity::isAlive(*owner)) return;
+    auto status = rows[0].string("status").value_or("");
+    if (status == "undoing" || status == "running") settle(runID, status);
+}
+
+bool Store::isBeingUndoneElsewhere(const std::string& runID) const {
+    try {
+        auto rows = m_db->query("SELECT status, owner FROM runs WHERE id=?", {runID});
+        if (rows.empty()) return false;
+        auto owner = rows[0].string("owner");
+        return rows[0].string("status") == "undoing" && owner && *owner != ProcessIdentity::current() &&
+               ProcessIdentity::isAlive(*owner);
+    } catch (const SQLiteError&) {
+        return false;
+    }
+}
+
+} // namespace sorv

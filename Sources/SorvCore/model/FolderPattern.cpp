@@ -1,0 +1,210 @@
+#include "model/FolderPattern.h"
+
+#include "model/FileItem.h"
+#include "platform/WhereFrom.h"
+#include "values/PathText.h"
+#include "values/TextKey.h"
+
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace sorv::Planner {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    u.toUpper(icu::Locale::getRoot());
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+// A token's value, or nothing when the text between braces is no token.
+std::optional<std::string> tokenValue(std::string_view token, const TokenValues& v, DateTime date,
+                                      int counter) {
+    auto posix = [&](std::string_view format) { return fmt(format, date, kPosixLocale); };
+    if (token == "kind") return v.kindFolder;
+    if (token == "ext") return v.ext.empty() ? std::string("No extension") : v.ext;
+    if (token == "EXT") return v.ext.empty() ? std::string("No extension") : upper(v.ext);
+    if (token == "year") return posix("yyyy");
+    if (token == "month") return posix("MM");
+    if (token == "monthName") return fmt("MMMM", date, userLocaleId());
+    if (token == "day") return posix("dd");
+    if (token == "date") return posix("yyyy-MM-dd");
+    if (token == "time") return posix("HH.mm");
+    if (token == "name") return v.name;
+    if (token == "source") return v.source.value_or("Unknown source");
+    if (token == "counter") return std::to_string(counter);
+    return std::nullopt;
+}
+
+icu::UnicodeString unicode(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+} // namespace
+
+std::string expand(std::string_view pattern, const TokenValues& values, DateTime date, int counter) {
+    if (pattern.find('{') == std::string_view::npos) return std::string(pattern);
+    std::string out;
+    out.reserve(pattern.size() + 16);
+    size_t i = 0;
+    while (i < pattern.size()) {
+        const char c = pattern[i];
+        if (c == '{') {
+            const size_t close = pattern.find('}', i + 1);
+            if (close != std::string_view::npos) {
+                if (auto value = tokenValue(pattern.substr(i + 1, close - i - 1), values, date, counter)) {
+                    for (char ch : *value)
+                        out += (ch == '/' || ch == ':') ? '-' : ch;
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::string folder(std::string_view pattern, const std::string& root, const TokenValues& values,
+                   DateTime date, int counter) {
+    std::string_view rest = TextKey::trimBlanks(pattern);
+    // The base is decided from the pattern as written: an item's own name or download host
+    // ("~.pdf", a host "~") must never turn into the home folder.
+    std::string base = root;
+    if (rest == "~" || rest.starts_with("~/")) {
+        base = path::homeDirectory();
+        rest.remove_prefix(rest == "~" ? 1 : 2);
+    }
+    const std::string expanded = expand(rest, values, date, counter);
+    std::string result = path::standardize(base);
+    std::string_view all = expanded;
+    size_t i = 0;
+    while (i <= all.size()) {
+        size_t j = all.find('/', i);
+        if (j == std::string_view::npos) j = all.size();
+        const std::string_view piece = TextKey::trimBlanks(all.substr(i, j - i));
+        // A NUL would cut the path short in every system call, so the folder on disk would
+        // not be the one shown; such a piece is dropped like "." and "..".
+        if (!piece.empty() && piece != "." && piece != ".." && piece.find('\0') == std::string_view::npos)
+            result = path::appending(result, piece);
+        i = j + 1;
+    }
+    return result;
+}
+
+TokenValues tokenValues(const FileItem& item) {
+    return {.kindFolder = std::string(folderName(item.kind)),
+            .ext = item.ext,
+            .name = item.baseName(),
+            .source = WhereFrom::host(item.whereFrom)};
+}
+
+std::string expand(std::string_view pattern, const FileItem& item, DateTime date, int counter) {
+    if (pattern.find('{') == std::string_view::npos) return std::string(pattern);
+    return expand(pattern, tokenValues(item), date, counter);
+}
+
+std::string folder(std::string_view pattern, const std::string& root, const FileItem& item, DateTime date,
+                   int counter) {
+    return folder(pattern, root, tokenValues(item), date, counter);
+}
+
+std::string datedFolderName(DateTime date) {
+    return "Tidied " + fmt("yyyy-MM-dd 'at' HH.mm", date, kPosixLocale);
+}
+
+std::string userLocaleId() {
+    std::string name;
+    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) {
+            name = v;
+            break;
+        }
+    }
+    if (const size_t cut = name.find_first_of(".@"); cut != std::string::npos) name.resize(cut);
+    if (name.empty() || name == "C" || name == "POSIX") return std::string(kPosixLocale);
+    return name;
+}
+
+std::string currentTimeZoneId() {
+    static std::mutex lock;
+    static std::optional<std::string> lastTz;
+    static bool detected = false;
+    static std::chrono::steady_clock::time_point checkedAt;
+    static std::string id;
+
+    const char* tz = std::getenv("TZ");
+    const std::optional<std::string> tzNow = tz ? std::optional<std::string>(tz) : std::nullopt;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(lock);
+    if (!detected || tzNow != lastTz || now - checkedAt > std::chrono::seconds(1)) {
+        // ICU remembers its default zone for the life of the process; asking the host each
+        // time (at most once a second) keeps formatted dates in the zone the user has now.
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+        icu::UnicodeString zoneId;
+        if (zone) zone->getID(zoneId);
+        id.clear();
+        zoneId.toUTF8String(id);
+        if (id.empty()) id = "UTC";
+        lastTz = tzNow;
+        checkedAt = now;
+        detected = true;
+    }
+    return id;
+}
+
+std::string fmt(std::string_view format, DateTime date, std::string_view localeId) {
+    const std::string zone = currentTimeZoneId();
+    std::string key;
+    key.reserve(format.size() + localeId.size() + zone.size() + 2);
+    key.append(format).append("|").append(localeId).append("|").append(zone);
+
+    // ICU formatters keep a calendar that formatting changes, so they are never shared
+    // between threads; the cache is per thread and lives as long as the thread.
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+    auto it = formatters.find(key);
+    if (it == formatters.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale(std::string(localeId).c_str());
+        auto formatter = std::make_unique<icu::SimpleDateFormat>(unicode(format), locale, status);
+        if (U_FAILURE(status)) return {};
+        formatter->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(zone)));
+        it = formatters.emplace(std::move(key), std::move(formatter)).first;
+    }
+    icu::UnicodeString text;
+    it->second->format(date.unix() * 1000.0, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+DateTime calendarDaysBefore(DateTime date, int days) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(icu::TimeZone::createTimeZone(unicode(currentTimeZoneId())), status);
+    if (U_FAILURE(status)) return date.adding(-86400.0 * days);
+    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    calendar.setTime(date.unix() * 1000.0, status);
+    calendar.add(UCAL_DATE, -days, status);
+    const UDate result = calendar.getTime(status);
+    if (U_FAILURE(status)) return date.adding(-86400.0 * days);
+    return DateTime::fromUnix(result / 1000.0);
+}
+
+} // namespace sorv::Planner

@@ -1,0 +1,55 @@
+#include "model/Paths.h"
+
+#include "values/DateTime.h"
+#include "values/PathText.h"
+
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace sorv::Paths {
+
+namespace {
+
+constexpr double kLifetime = 5.0;
+constexpr std::size_t kMaxEntries = 20000;
+
+struct Cached {
+    std::string resolved;
+    DateTime at;
+};
+
+std::mutex& cacheLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<std::string, Cached>& cache() {
+    static std::unordered_map<std::string, Cached> c;
+    return c;
+}
+
+} // namespace
+
+std::string resolvedFolder(const std::string& url) {
+    const DateTime now = DateTime::now();
+    {
+        std::lock_guard guard(cacheLock());
+        auto it = cache().find(url);
+        if (it != cache().end() && now.since(it->second.at) < kLifetime) return it->second.resolved;
+    }
+    std::string resolved = path::resolvingSymlinks(url);
+    struct stat st {};
+    if (stat(url.c_str(), &st) != 0) return resolved;
+    std::lock_guard guard(cacheLock());
+    if (cache().size() > kMaxEntries) cache().clear();
+    cache().insert_or_assign(url, Cached{resolved, now});
+    return resolved;
+}
+
+std::string canonical(const std::string& p) {
+    const std::string parent = path::standardize(path::deletingLastComponent(p));
+    return path::appending(resolvedFolder(parent), path::lastComponent(p));
+}
+
+} // namespace sorv::Paths

@@ -1,0 +1,46 @@
+#include "platform/FileDates.h"
+
+#include "platform/Xattr.h"
+#include "values/PathText.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace sorv::FileDates {
+
+bool setAdded(const std::string& url, DateTime date) {
+    const double t = date.unix();
+    if (!std::isfinite(t)) return false;
+    const double whole = std::floor(t);
+    // 2^63 as a double; anything at or beyond it (or below -2^63) does not fit.
+    if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0) return false;
+    const auto seconds = static_cast<std::int64_t>(whole);
+    auto nanos = static_cast<std::int64_t>((t - whole) * 1e9);
+    if (nanos > 999999999) nanos = 999999999;
+    struct stat folder {};
+    if (stat(path::deletingLastComponent(url).c_str(), &folder) != 0) return false;
+    char text[96];
+    std::snprintf(text, sizeof text, "%" PRId64 " %" PRId64 " %llu:%llu", seconds, nanos,
+                  static_cast<unsigned long long>(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino));
+    return Xattr::set(url, kAddedAttribute, text);
+}
+
+std::optional<DateTime> recordedAdded(const std::string& url, unsigned long long folderDevice,
+                                      unsigned long long folderInode) {
+    auto v = Xattr::get(url, kAddedAttribute, 1, 95);
+    if (!v) return std::nullopt;
+    std::int64_t seconds = 0, nanos = 0;
+    unsigned long long dev = 0, ino = 0;
+    int used = 0;
+    if (std::sscanf(v->c_str(), "%" SCNd64 " %" SCNd64 " %llu:%llu%n", &seconds, &nanos, &dev, &ino, &used) !=
+            4 ||
+        static_cast<size_t>(used) != v->size() || nanos < 0 || nanos > 999999999)
+        return std::nullopt;
+    if (dev != folderDevice || ino != folderInode) return std::nullopt;
+    return DateTime::fromUnix(static_cast<double>(seconds) + static_cast<double>(nanos) / 1e9);
+}
+
+} // namespace sorv::FileDates

@@ -1,0 +1,139 @@
+#include "platform/ItemChecks.h"
+
+#include "platform/Hashing.h"
+#include "values/PathText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fts.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace sorv::ItemChecks {
+
+std::optional<std::string> linkText(const std::string& p) {
+    std::string buf(4096, '\0');
+    const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    buf.resize(static_cast<size_t>(n));
+    return buf;
+}
+
+bool changedBetween(const std::string& p, DateTime from, DateTime until) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return false;
+    const DateTime changed = DateTime::fromTimespec(st.st_ctim);
+    return changed >= from.adding(-2) && changed <= until.adding(2);
+}
+
+bool sameTree(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT)) return false;
+    if (S_ISLNK(sa.st_mode)) {
+        const auto la = linkText(a);
+        return la && linkText(b) == la;
+    }
+    if (S_ISREG(sa.st_mode)) {
+        if (sa.st_size != sb.st_size) return false;
+        const auto ha = Hashing::sha256(a);
+        if (!ha) return false;
+        const auto hb = Hashing::sha256(b);
+        return hb && *ha == *hb;
+    }
+    if (!S_ISDIR(sa.st_mode)) return false; // a pipe or a device is never judged the same
+    auto names = [](const std::string& folder) -> std::optional<std::vector<std::string>> {
+        DIR* d = ::opendir(folder.c_str());
+        if (!d) return std::nullopt;
+        std::vector<std::string> out;
+        errno = 0;
+        while (dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") out.push_back(name);
+            errno = 0;
+        }
+        const bool failed = errno != 0;
+        ::closedir(d);
+        if (failed) return std::nullopt;
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto na = names(a);
+    if (!na) return false;
+    const auto nb = names(b);
+    if (!nb || *na != *nb) return false;
+    for (const auto& name : *na)
+        if (!sameTree(path::appending(a, name), path::appending(b, name))) return false;
+    return true;
+}
+
+bool isSymlink(const std::string& p) { return linkText(p).has_value(); }
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool sameContent(const std::string& a, const std::string& b) {
+    // A link is copied as a link, so its copy must hold the same target text; comparing
+    // through the link would compare the target with itself, and a dangling link could
+    // never be verified at all.
+    if (const auto link = linkText(a)) return linkText(b) == link;
+    struct stat sa{};
+    if (::stat(a.c_str(), &sa) != 0) return false;
+    if (S_ISDIR(sa.st_mode)) return folderSize(a) == folderSize(b);
+    struct stat la{}, lb{};
+    if (::lstat(a.c_str(), &la) != 0 || ::lstat(b.c_str(), &lb) != 0) return false;
+    if (la.st_size != lb.st_size) return false;
+    if (la.st_size > kHashLimit) return true;
+    const auto ha = Hashing::sha256(a);
+    if (!ha) return false;
+    const auto hb = Hashing::sha256(b);
+    return hb && *ha == *hb;
+}
+
+std::optional<Identity> identity(const std::string& p) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
+    Identity out;
+    out.id = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+             std::to_string(static_cast<unsigned long long>(st.st_ino));
+    if (S_ISREG(st.st_mode)) out.size = st.st_size;
+    return out;
+}
+
+bool walkBelow(const std::string& url, const std::function<bool(const struct stat*)>& visit) {
+    char* paths[] = {const_cast<char*>(url.c_str()), nullptr};
+    FTS* fts = fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+    if (!fts) return false;
+    bool started = false;
+    while (FTSENT* e = fts_read(fts)) {
+        if (e->fts_level == 0) {
+            if (e->fts_info != FTS_D) { // not a readable folder: nothing to walk
+                fts_close(fts);
+                return false;
+            }
+            started = true;
+            continue;
+        }
+        if (e->fts_info == FTS_DP) continue; // a folder seen again after its contents
+        const bool readable = e->fts_info != FTS_NS && e->fts_info != FTS_ERR;
+        if (!visit(readable ? e->fts_statp : nullptr)) break;
+    }
+    fts_close(fts);
+    return started;
+}
+
+std::int64_t folderSize(const std::string& url) {
+    std::int64_t total = 0;
+    walkBelow(url, [&](const struct stat* st) {
+        if (st && !S_ISDIR(st->st_mode)) total += static_cast<std::int64_t>(st->st_size);
+        return true;
+    });
+    return total;
+}
+
+} // namespace sorv::ItemChecks

@@ -1,0 +1,55 @@
+#pragma once
+// Questions about items on the disk that the executor, the undoer and the journal's
+// settling all ask: what an item is (its identity), whether two items hold the same thing,
+// and whether an item came into being within a stretch of time. Nothing here changes the
+// disk. Safe to call from any thread.
+
+#include "values/DateTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+struct stat;
+
+namespace sorv::ItemChecks {
+
+/// A file's identity for the journal: "device:inode", and the size of a regular file.
+struct Identity {
+    std::string id;
+    std::optional<std::int64_t> size;
+};
+
+/// Above this size a copy is verified by its size alone.
+inline constexpr std::int64_t kHashLimit = 512'000'000;
+
+/// The item's identity (not following a final link); absent when it cannot be read.
+[[nodiscard]] std::optional<Identity> identity(const std::string& path);
+/// The text of the link at `path`; absent when it is not a link.
+[[nodiscard]] std::optional<std::string> linkText(const std::string& path);
+[[nodiscard]] bool isSymlink(const std::string& path);
+/// The two paths name the same file-system object (not following final links).
+[[nodiscard]] bool isSameFile(const std::string& a, const std::string& b);
+/// A copy matches the item it was made from: links by their target text, folders by
+/// their total size, files by size and (up to `kHashLimit` bytes) SHA-256.
+[[nodiscard]] bool sameContent(const std::string& a, const std::string& b);
+/// The two items hold the same thing all the way down: the same type; links with the
+/// same target text; folders with the same names inside, each compared so; files of
+/// the same size and SHA-256, whatever their size. Reads everything: meant for
+/// deciding whether an item may go for good, not for routine verification.
+[[nodiscard]] bool sameTree(const std::string& a, const std::string& b);
+/// The item at `path` (not following a final link) was made, or last changed, between
+/// `from` and `until`, going by its change time with a margin of two seconds either
+/// side for file times taken from a coarser clock. An item the user already had
+/// before a run began fails this for the run's start.
+[[nodiscard]] bool changedBetween(const std::string& path, DateTime from, DateTime until);
+
+/// Walks everything below the folder `url` without following links; calls `visit` with
+/// each entry's status (nullptr when it cannot be read). `visit` returns false to stop.
+/// False when the walk cannot start (not a readable folder).
+bool walkBelow(const std::string& url, const std::function<bool(const struct stat*)>& visit);
+/// The total size of the files below a folder (0 when it cannot be read).
+[[nodiscard]] std::int64_t folderSize(const std::string& url);
+
+} // namespace sorv::ItemChecks
