@@ -42,25 +42,18 @@ std::string lower(const std::string& s) {
     return TextKey::lower(s);
 }
 
-} // namespace
+NewOp folderOp(int seq, OpKind kind, const std::string& folder) {
+    const std::string f = Paths::canonical(folder);
+    return NewOp{seq, f, kind, f, std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt};
+}
 
-Executor::Executor(Store& store) : m_store(store) {}
+// The folder that must already exist: the dated output folder is made by the run.
+std::string requiredFolder(const Plan& plan) {
+    return plan.options.datedOutputFolder ? path::deletingLastComponent(plan.root) : plan.root;
+}
 
-RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
-                         const std::function<void(const RunProgress&)>& progress,
-                         const std::function<bool()>& isCancelled) {
-    const std::string runID = Uuid::random().text();
-    {
-        std::lock_guard guard(m_cacheLock);
-        m_volumeCache.clear();
-    }
-
-    // The folder that must already exist: the dated output folder is made by the run.
-    const std::string checked =
-        plan.options.datedOutputFolder ? path::deletingLastComponent(plan.root) : plan.root;
-    if (!FileOps::existsFollowing(checked)) throw SorvError::missingFolder(checked);
-
-    // Folders to create, each once, outermost first, in the order items first need them.
+// Folders to create, each once, outermost first, in the order items first need them.
+std::vector<std::string> missingFolders(const std::vector<PlanItem>& items) {
     std::vector<std::string> folders;
     std::set<std::string> planned;
     auto need = [&](const std::string& target) {
@@ -77,20 +70,22 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
             folders.push_back(*it);
         }
     };
-    const std::vector<PlanItem> items = plan.included();
     for (const auto& item : items) {
         if (item.moveTo) need(*item.moveTo);
         if (item.copyTo) need(*item.copyTo);
         if (item.compressTo) need(*item.compressTo);
     }
+    return folders;
+}
 
+// The run's operations: the folders to create, then each item's in plan order (an archive
+// and a copy before tags, the item a move replaces before the move).
+std::vector<NewOp> operationsFor(const std::vector<std::string>& folders,
+                                 const std::vector<PlanItem>& items) {
     std::vector<NewOp> ops;
     int seq = 0;
-    for (const auto& folder : folders) {
-        const std::string f = Paths::canonical(folder);
-        ops.push_back(
-            NewOp{++seq, f, OpKind::mkdir, f, std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt});
-    }
+    for (const auto& folder : folders)
+        ops.push_back(folderOp(++seq, OpKind::mkdir, folder));
     for (const auto& pi : items) {
         const std::string path = Paths::canonical(pi.item.url);
         const std::string& rule = pi.ruleName;
@@ -115,60 +110,132 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
             ops.push_back(NewOp{++seq, path, OpKind::move, path, Paths::canonical(*pi.moveTo), pi.item.size,
                                 rule, std::nullopt, pi.item.dateAdded});
     }
+    return ops;
+}
 
-    // Journal first: nothing is touched unless the run and all its operations are stored.
+// Journal first: nothing is touched unless the run and all its operations are stored.
+// Gives the operations' ids, in order.
+std::vector<std::int64_t> journalRun(Store& store, const std::string& runID, const Plan& plan,
+                                     RunTrigger trigger, const std::vector<NewOp>& ops) {
     std::vector<std::int64_t> ids;
     bool begun = false;
     try {
-        m_store.beginRun(runID, plan, trigger);
+        store.beginRun(runID, plan, trigger);
         begun = true;
-        ids = m_store.insertOps(runID, ops);
+        ids = store.insertOps(runID, ops);
     } catch (const std::exception& e) {
         if (begun) {
             try {
-                m_store.db().run("DELETE FROM runs WHERE id=?", {runID});
+                store.db().run("DELETE FROM runs WHERE id=?", {runID});
             } catch (const std::exception&) {
             }
         }
         throw SorvError::journalUnavailable(e.what());
     }
     try {
-        m_store.db().run("UPDATE runs SET skipped=? WHERE id=?",
-                         {static_cast<int>(plan.skipped.size()), runID});
+        store.db().run("UPDATE runs SET skipped=? WHERE id=?",
+                       {static_cast<int>(plan.skipped.size()), runID});
     } catch (const std::exception&) {
     }
+    return ids;
+}
 
-    std::vector<OpUpdate> pending;
-    auto lastFlush = Clock::now();
-    std::set<std::string> failedItems;
-    std::vector<std::string> touched;
-    RunOutcome outcome;
-    const int total = static_cast<int>(
-        std::count_if(ops.begin(), ops.end(), [](const NewOp& o) { return o.kind != OpKind::mkdir; }));
-    int done = 0;
-    bool cancelled = false;
-    const std::vector<std::string> roots{plan.source, plan.root, checked};
+// Performs the journaled operations in order and writes their results back in batches.
+class Performing {
+  public:
+    Performing(Executor& executor, Store& store, std::vector<std::string> roots,
+               const std::function<void(const RunProgress&)>& progress,
+               const std::function<bool()>& isCancelled)
+        : m_executor(executor), m_store(store), m_roots(std::move(roots)), m_progress(progress),
+          m_isCancelled(isCancelled) {}
 
-    // The guard's checker remembers the resolved form of each folder it has judged, which
-    // spares resolving the same folders for every item. It is made afresh with every batch
-    // of results (250 operations or about half a second), so a folder swapped for a link
-    // while the run goes on is judged by what it has become.
-    std::optional<Guard::Checker> checker;
-
-    auto flush = [&](bool force) {
-        if (pending.empty()) return;
-        if (!force && pending.size() < kBatchSize && Clock::now() - lastFlush <= kBatchInterval) return;
-        lastFlush = Clock::now();
-        checker.reset();
-        try {
-            m_store.update(pending);
-            pending.clear();
-        } catch (const std::exception&) {
-            // Kept for the next flush; the journal lags by one batch at most.
+    void all(const std::vector<NewOp>& ops, const std::vector<std::int64_t>& ids) {
+        m_total = static_cast<int>(
+            std::count_if(ops.begin(), ops.end(), [](const NewOp& o) { return o.kind != OpKind::mkdir; }));
+        for (size_t i = 0; i < ops.size(); ++i) {
+            const NewOp& op = ops[i];
+            const std::int64_t id = ids.at(i);
+            if (skips(op)) {
+                m_pending.push_back(opResult(id, OpState::skipped));
+                continue;
+            }
+            m_pending.push_back(one(op, id));
+            flush(false);
         }
-    };
+    }
 
-    auto refused = [&](const NewOp& op) -> std::optional<std::string> {
+    // The last results, tried a few times; whatever cannot be written is settled from the
+    // disk afterwards.
+    void writeBack() {
+        for (int attempt = 1; attempt <= kFinalAttempts && !m_pending.empty(); ++attempt) {
+            if (attempt > 1) std::this_thread::sleep_for(kBatchInterval);
+            flush(true);
+        }
+        m_pending.clear();
+    }
+
+    bool cancelled = false;
+    std::vector<std::string> touched; // folders an item left
+    RunOutcome outcome;
+
+  private:
+    // After a cancel, and after an earlier operation of its item failed, an operation is
+    // skipped; otherwise it counts as started.
+    bool skips(const NewOp& op) {
+        if (cancelled || m_failedItems.count(op.item)) return true;
+        if (op.kind == OpKind::mkdir) return false;
+        if (m_isCancelled && m_isCancelled()) {
+            cancelled = true;
+            return true;
+        }
+        ++m_done;
+        if (m_progress) m_progress(RunProgress{m_done, m_total, path::lastComponent(op.item)});
+        return false;
+    }
+
+    OpUpdate one(const NewOp& op, std::int64_t id) {
+        OpUpdate update = opResult(id, OpState::done);
+        std::optional<std::string> message;
+        bool noTrash = false;
+        if (auto why = refusal(op)) {
+            message = Executor::friendly(SorvError::protectedFolder("Protected, so left alone: " + *why));
+        } else {
+            try {
+                const Executor::Performed result = m_executor.perform(op);
+                update.dst = result.dst;
+                update.extra = result.extra;
+                // Where the item (or the new copy or archive) is, so that an undo can tell
+                // it from anything that takes its name later.
+                if (op.kind == OpKind::move || op.kind == OpKind::copy || op.kind == OpKind::zip) {
+                    const auto where = result.dst ? result.dst : op.dst;
+                    if (where)
+                        if (auto ident = ItemChecks::identity(*where)) {
+                            update.fileID = ident->id;
+                            update.fileSize = ident->size;
+                        }
+                }
+                if (op.kind == OpKind::move || (op.kind == OpKind::trash && op.src == op.item))
+                    touched.push_back(path::deletingLastComponent(op.src));
+            } catch (const SorvError& e) {
+                message = Executor::friendly(e);
+                noTrash = e.code() == SorvError::Code::noTrash;
+            } catch (const std::exception& e) {
+                message = Executor::friendly(e);
+            }
+        }
+        if (message) {
+            update = opResult(id, OpState::failed, message);
+            if (noTrash) update.extra = "notrash";
+            if (op.kind != OpKind::mkdir) {
+                m_failedItems.insert(op.item);
+                outcome.errors.push_back({op.item, *message});
+            }
+        }
+        return update;
+    }
+
+    // Why the guard refuses a path the operation changes, if it does.
+    std::optional<std::string> refusal(const NewOp& op) {
         std::vector<const std::string*> paths;
         switch (op.kind) {
         case OpKind::mkdir:
@@ -186,142 +253,149 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
             if (op.dst) paths.push_back(&*op.dst);
             break;
         }
-        if (!checker) checker.emplace(roots);
+        if (!m_checker) m_checker.emplace(m_roots);
         for (const auto* p : paths)
-            if (auto why = checker->refusal(*p)) return why;
+            if (auto why = m_checker->refusal(*p)) return why;
         return std::nullopt;
-    };
+    }
 
-    for (size_t i = 0; i < ops.size(); ++i) {
-        const NewOp& op = ops[i];
-        const std::int64_t id = ids.at(i);
-        if (cancelled || failedItems.count(op.item)) {
-            pending.push_back(opResult(id, OpState::skipped));
+    void flush(bool force) {
+        if (m_pending.empty()) return;
+        if (!force && m_pending.size() < kBatchSize && Clock::now() - m_lastFlush <= kBatchInterval) return;
+        m_lastFlush = Clock::now();
+        m_checker.reset();
+        try {
+            m_store.update(m_pending);
+            m_pending.clear();
+        } catch (const std::exception&) {
+            // Kept for the next flush; the journal lags by one batch at most.
+        }
+    }
+
+    Executor& m_executor;
+    Store& m_store;
+    const std::vector<std::string> m_roots;
+    const std::function<void(const RunProgress&)>& m_progress;
+    const std::function<bool()>& m_isCancelled;
+    std::vector<OpUpdate> m_pending;
+    Clock::time_point m_lastFlush = Clock::now();
+    std::set<std::string> m_failedItems;
+    int m_total = 0;
+    int m_done = 0;
+    // The guard's checker remembers the resolved form of each folder it has judged, which
+    // spares resolving the same folders for every item. It is made afresh with every batch
+    // of results (250 operations or about half a second), so a folder swapped for a link
+    // while the run goes on is judged by what it has become.
+    std::optional<Guard::Checker> m_checker;
+};
+
+// Folders below the source that the moves left, and their parents up to the source,
+// resolved, deepest first.
+std::vector<std::string> emptiedCandidates(const Plan& plan, const std::vector<std::string>& touched) {
+    const std::string base = path::resolvingSymlinks(path::standardize(plan.source));
+    const std::string baseKey = lower(base);
+    const std::string prefix = baseKey.ends_with("/") ? baseKey : baseKey + "/";
+    std::set<std::string> candidates;
+    for (const auto& t : touched) {
+        std::string folder = path::standardize(t);
+        for (;;) {
+            const std::string resolved = path::resolvingSymlinks(folder);
+            const std::string key = lower(resolved);
+            if (key == baseKey || !key.starts_with(prefix)) break;
+            candidates.insert(resolved);
+            folder = path::deletingLastComponent(folder);
+        }
+    }
+    std::vector<std::string> sorted(candidates.begin(), candidates.end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return sorted;
+}
+
+// Each emptied folder goes to the Trash as an operation of its own, journaled first.
+void removeEmptied(Executor& executor, Store& store, const std::string& runID, int seq,
+                   const std::vector<std::string>& folders) {
+    for (const auto& folder : folders) {
+        if (!Executor::isEffectivelyEmpty(folder)) continue;
+        const NewOp op = folderOp(++seq, OpKind::trashEmpty, folder);
+        std::vector<std::int64_t> one;
+        try {
+            one = store.insertOps(runID, {op});
+        } catch (const std::exception&) {
             continue;
         }
-        if (op.kind != OpKind::mkdir) {
-            if (isCancelled && isCancelled()) {
-                cancelled = true;
-                pending.push_back(opResult(id, OpState::skipped));
-                continue;
-            }
-            ++done;
-            if (progress) progress(RunProgress{done, total, path::lastComponent(op.item)});
+        if (one.empty()) continue;
+        OpUpdate update = opResult(one.front(), OpState::done);
+        try {
+            const Executor::Performed result = executor.perform(op);
+            update.dst = result.dst;
+            update.extra = result.extra;
+        } catch (const std::exception& e) {
+            update = opResult(one.front(), OpState::failed, Executor::friendly(e));
         }
-        OpUpdate update = opResult(id, OpState::done);
-        std::optional<std::string> message;
-        bool noTrash = false;
-        if (auto why = refused(op)) {
-            message = friendly(SorvError::protectedFolder("Protected, so left alone: " + *why));
-        } else {
-            try {
-                const Performed result = perform(op);
-                update.dst = result.dst;
-                update.extra = result.extra;
-                // Where the item (or the new copy or archive) is, so that an undo can tell
-                // it from anything that takes its name later.
-                if (op.kind == OpKind::move || op.kind == OpKind::copy || op.kind == OpKind::zip) {
-                    const auto where = result.dst ? result.dst : op.dst;
-                    if (where)
-                        if (auto ident = ItemChecks::identity(*where)) {
-                            update.fileID = ident->id;
-                            update.fileSize = ident->size;
-                        }
-                }
-                if (op.kind == OpKind::move || (op.kind == OpKind::trash && op.src == op.item))
-                    touched.push_back(path::deletingLastComponent(op.src));
-            } catch (const SorvError& e) {
-                message = friendly(e);
-                noTrash = e.code() == SorvError::Code::noTrash;
-            } catch (const std::exception& e) {
-                message = friendly(e);
-            }
+        try {
+            store.update({update});
+        } catch (const std::exception&) {
         }
-        if (message) {
-            update = opResult(id, OpState::failed, message);
-            if (noTrash) update.extra = "notrash";
-            if (op.kind != OpKind::mkdir) {
-                failedItems.insert(op.item);
-                outcome.errors.push_back({op.item, *message});
-            }
-        }
-        pending.push_back(std::move(update));
-        flush(false);
+    }
+}
+
+// Ends the run with its status and gives it as the journal holds it (or as it would, when
+// the journal cannot be read back).
+RunRecord finish(Store& store, const std::string& runID, const Plan& plan, RunTrigger trigger, bool cancelled,
+                 int failed) {
+    const RunStatus status = cancelled     ? RunStatus::stopped
+                             : failed == 0 ? RunStatus::done
+                                           : RunStatus::failed;
+    try {
+        store.finishRun(runID, status);
+    } catch (const std::exception&) {
+    }
+    if (auto record = store.run(runID)) return *record;
+    RunRecord r;
+    r.id = runID;
+    r.profileName = plan.profileName;
+    r.source = plan.source;
+    r.trigger = trigger;
+    r.started = DateTime::now();
+    r.status = status;
+    r.failed = failed;
+    return r;
+}
+
+} // namespace
+
+Executor::Executor(Store& store) : m_store(store) {}
+
+RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
+                         const std::function<void(const RunProgress&)>& progress,
+                         const std::function<bool()>& isCancelled) {
+    const std::string runID = Uuid::random().text();
+    {
+        std::lock_guard guard(m_cacheLock);
+        m_volumeCache.clear();
     }
 
-    for (int attempt = 1; attempt <= kFinalAttempts && !pending.empty(); ++attempt) {
-        if (attempt > 1) std::this_thread::sleep_for(kBatchInterval);
-        flush(true);
-    }
-    pending.clear(); // whatever could not be written is settled from the disk below
+    const std::string checked = requiredFolder(plan);
+    if (!FileOps::existsFollowing(checked)) throw SorvError::missingFolder(checked);
+
+    const std::vector<PlanItem> items = plan.included();
+    const std::vector<NewOp> ops = operationsFor(missingFolders(items), items);
+    const std::vector<std::int64_t> ids = journalRun(m_store, runID, plan, trigger, ops);
+
+    Performing performing(*this, m_store, {plan.source, plan.root, checked}, progress, isCancelled);
+    performing.all(ops, ids);
+    performing.writeBack();
 
     m_store.reconcile(runID);
 
-    if (!cancelled && plan.options.removeEmptyFolders && plan.options.includeSubfolders) {
-        const std::string base = path::resolvingSymlinks(path::standardize(plan.source));
-        const std::string baseKey = lower(base);
-        const std::string prefix = baseKey.ends_with("/") ? baseKey : baseKey + "/";
-        std::set<std::string> candidates;
-        for (const auto& t : touched) {
-            std::string folder = path::standardize(t);
-            for (;;) {
-                const std::string resolved = path::resolvingSymlinks(folder);
-                const std::string key = lower(resolved);
-                if (key == baseKey || !key.starts_with(prefix)) break;
-                candidates.insert(resolved);
-                folder = path::deletingLastComponent(folder);
-            }
-        }
-        std::vector<std::string> sorted(candidates.begin(), candidates.end());
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-        for (const auto& folder : sorted) {
-            if (!isEffectivelyEmpty(folder)) continue;
-            const std::string f = Paths::canonical(folder);
-            const NewOp op{++seq,        f,           OpKind::trashEmpty, f, std::nullopt, 0, std::nullopt,
-                           std::nullopt, std::nullopt};
-            std::vector<std::int64_t> one;
-            try {
-                one = m_store.insertOps(runID, {op});
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (one.empty()) continue;
-            OpUpdate update = opResult(one.front(), OpState::done);
-            try {
-                const Performed result = perform(op);
-                update.dst = result.dst;
-                update.extra = result.extra;
-            } catch (const std::exception& e) {
-                update = opResult(one.front(), OpState::failed, friendly(e));
-            }
-            try {
-                m_store.update({update});
-            } catch (const std::exception&) {
-            }
-        }
-    }
+    if (!performing.cancelled && plan.options.removeEmptyFolders && plan.options.includeSubfolders)
+        removeEmptied(*this, m_store, runID, static_cast<int>(ops.size()),
+                      emptiedCandidates(plan, performing.touched));
 
-    const RunStatus status = cancelled                ? RunStatus::stopped
-                             : outcome.errors.empty() ? RunStatus::done
-                                                      : RunStatus::failed;
-    try {
-        m_store.finishRun(runID, status);
-    } catch (const std::exception&) {
-    }
-    if (auto record = m_store.run(runID)) {
-        outcome.run = *record;
-    } else {
-        RunRecord r;
-        r.id = runID;
-        r.profileName = plan.profileName;
-        r.source = plan.source;
-        r.trigger = trigger;
-        r.started = DateTime::now();
-        r.status = status;
-        r.failed = static_cast<int>(outcome.errors.size());
-        outcome.run = r;
-    }
+    RunOutcome outcome = std::move(performing.outcome);
+    outcome.run =
+        finish(m_store, runID, plan, trigger, performing.cancelled, static_cast<int>(outcome.errors.size()));
     return outcome;
 }
 

@@ -75,137 +75,158 @@ struct LeftOut {
     const std::vector<std::string>& quiet;
 };
 
-// The whole build. Items are copied into the plan from `items`, or moved out of `consumed`
-// when the caller hands them over (the same list), which halves the memory of large plans.
-Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::vector<FileItem>* consumed,
-               const std::vector<Lesson>& lessons, const std::unordered_set<std::string>& cantMove,
-               RunTrigger trigger, DateTime now, const LeftOut* leftOut = nullptr) {
-    // Every destination folder below the source would list the source again for markers.
-    const CloudDrives::MarkerScope markers;
-    std::unordered_set<std::string> leaveAlone; // canonical paths, lower case
-    std::vector<const Lesson*> keepOut;
-    for (const auto& lesson : lessons) {
-        if (lesson.kind == Lesson::Kind::leaveAlone)
-            leaveAlone.insert(TextKey::lower(lesson.pattern));
-        else
-            keepOut.push_back(&lesson);
+// One build: the setup's lessons, rules and cut-offs prepared once, then each item decided
+// in scan order by the first test that applies.
+class Build {
+  public:
+    Build(const Profile& profile, const std::vector<Lesson>& lessons,
+          const std::unordered_set<std::string>& cantMove, RunTrigger trigger, DateTime now)
+        : m_profile(profile), m_now(now), m_automatic(isAutomatic(trigger)),
+          m_settle(m_automatic ? static_cast<double>(profile.automation.settleSeconds) : 0.0),
+          m_recentDays(profile.options.leaveRecentDays), m_leavesRecent(m_recentDays >= 1),
+          m_recentCutoff(
+              m_leavesRecent
+                  ? calendarDaysBefore(now, static_cast<int>(std::min<std::int64_t>(m_recentDays, 1'000'000)))
+                  : now),
+          m_plan(emptyPlan(profile, now)), m_roots{m_plan.source,
+                                                   path::standardize(profile.destinationURL())},
+          m_placer({.root = m_plan.root,
+                    .onClash = profile.options.onClash,
+                    .automatic = m_automatic,
+                    .allowTrash = profile.automation.allowTrash,
+                    .protectionRoots = m_roots,
+                    .cantMove = cantMove}),
+          m_guard(m_roots) {
+        for (const auto& lesson : lessons) {
+            if (lesson.kind == Lesson::Kind::leaveAlone)
+                m_leaveAlone.insert(TextKey::lower(lesson.pattern));
+            else
+                m_keepOut.push_back(&lesson);
+        }
+        for (const auto& rule : profile.rules)
+            if (rule.enabled) {
+                m_enabled.push_back(&rule);
+                m_matchers.emplace_back(rule, now);
+            }
     }
 
-    const std::string destination = path::standardize(profile.destinationURL());
-    const std::string source = path::standardize(profile.sourceURL());
-    Plan plan;
-    plan.profileID = profile.id;
-    plan.profileName = profile.name;
-    plan.source = source;
-    plan.root =
-        profile.options.datedOutputFolder ? path::appending(destination, datedFolderName(now)) : destination;
-    plan.options = profile.options;
-    plan.createdAt = DateTime::now();
-
-    std::vector<const Rule*> enabled;
-    std::vector<Matcher::Prepared> matchers; // one per enabled rule, same order
-    for (const auto& rule : profile.rules)
-        if (rule.enabled) {
-            enabled.push_back(&rule);
-            matchers.emplace_back(rule, now);
-        }
-
-    const bool automatic = isAutomatic(trigger);
-    const double settle = automatic ? static_cast<double>(profile.automation.settleSeconds) : 0.0;
-    const std::vector<std::string> roots{source, destination};
-    const std::int64_t recentDays = profile.options.leaveRecentDays;
-    // Items added after this moment are left alone as recent (no cut-off when the days are off).
-    const bool leavesRecent = recentDays >= 1;
-    const DateTime recentCutoff =
-        leavesRecent
-            ? calendarDaysBefore(now, static_cast<int>(std::min<std::int64_t>(recentDays, 1'000'000)))
-            : now;
-
-    Placer placer({.root = plan.root,
-                   .onClash = profile.options.onClash,
-                   .automatic = automatic,
-                   .allowTrash = profile.automation.allowTrash,
-                   .protectionRoots = roots,
-                   .cantMove = cantMove});
-    if (profile.options.onClash == ClashPolicy::replaceIfOlder) {
-        // Only an item outside this tidy may be pushed into the Trash: every scanned item is
-        // either moved by it (a later rule may take the one in the way) or kept as it is.
+    // Under "replace if older", only an item outside this tidy may be pushed into the Trash:
+    // every scanned item is either moved by it (a later rule may take the one in the way) or
+    // kept as it is.
+    void spareScanned(const std::vector<FileItem>& items, const LeftOut* leftOut) {
+        if (m_profile.options.onClash != ClashPolicy::replaceIfOlder) return;
         for (const FileItem& item : items)
-            placer.spare(item.url);
+            m_placer.spare(item.url);
         if (leftOut) {
             for (const SkippedItem& skipped : leftOut->listed)
-                placer.spare(skipped.url);
+                m_placer.spare(skipped.url);
             for (const std::string& quiet : leftOut->quiet)
-                placer.spare(quiet);
+                m_placer.spare(quiet);
         }
     }
-    std::unordered_map<std::string, int> counters; // by rule id
-    Guard::Checker guard(roots);
-    plan.items.reserve(items.size());
 
-    for (size_t index = 0; index < items.size(); ++index) {
-        const FileItem& item = items[index];
-        auto skip = [&](std::string reason) { plan.skipped.push_back({item.url, std::move(reason)}); };
+    void reserve(size_t count) { m_plan.items.reserve(count); }
 
-        if (auto refusal = guard.refusal(item.url)) {
-            skip("Protected: " + *refusal);
-            continue;
+    // Decides one item. When a rule takes it, the plan holds a copy, or the item itself
+    // moved out of `owned` (which is then the same item).
+    void add(const FileItem& item, FileItem* owned) {
+        const Rule* rule = ruleFor(item);
+        if (!rule) return;
+        Placer::Candidate c = candidate(*rule, item);
+        const std::string url = item.url;
+        c.item.item = owned ? std::move(*owned) : item;
+        place(std::move(c), url);
+    }
+
+    Plan take() { return std::move(m_plan); }
+
+  private:
+    static Plan emptyPlan(const Profile& profile, DateTime now) {
+        const std::string destination = path::standardize(profile.destinationURL());
+        Plan plan;
+        plan.profileID = profile.id;
+        plan.profileName = profile.name;
+        plan.source = path::standardize(profile.sourceURL());
+        plan.root = profile.options.datedOutputFolder ? path::appending(destination, datedFolderName(now))
+                                                      : destination;
+        plan.options = profile.options;
+        plan.createdAt = DateTime::now();
+        return plan;
+    }
+
+    void skip(const FileItem& item, std::string reason) {
+        m_plan.skipped.push_back({item.url, std::move(reason)});
+    }
+
+    // The rule that takes the item, or none when an earlier test settled it (recorded in
+    // the plan).
+    const Rule* ruleFor(const FileItem& item) {
+        if (auto refusal = m_guard.refusal(item.url)) {
+            skip(item, "Protected: " + *refusal);
+            return nullptr;
         }
-        if (!leaveAlone.empty()) {
+        if (!m_leaveAlone.empty()) {
             const std::string canonical =
                 path::appending(Paths::resolvedFolder(path::deletingLastComponent(item.url)), item.name);
-            if (leaveAlone.contains(TextKey::lower(canonical))) {
-                skip("You chose to always leave this alone");
-                continue;
+            if (m_leaveAlone.contains(TextKey::lower(canonical))) {
+                skip(item, "You chose to always leave this alone");
+                return nullptr;
             }
         }
-        if (leavesRecent) {
+        if (m_leavesRecent) {
             const auto added = item.dateAdded ? item.dateAdded : item.dateCreated;
-            if (added && *added > recentCutoff) {
-                ++plan.leftRecent;
-                skip(recentReason(recentDays));
-                continue;
+            if (added && *added > m_recentCutoff) {
+                ++m_plan.leftRecent;
+                skip(item, recentReason(m_recentDays));
+                return nullptr;
             }
         }
-        if (settle > 0) {
-            std::optional<DateTime> latest = item.dateModified;
-            if (item.dateAdded && (!latest || *item.dateAdded > *latest)) latest = item.dateAdded;
-            // A date in the future (a skewed clock, an unpacked archive) is not "moments ago":
-            // counting it as still arriving would put the item off for ever.
-            if (latest) {
-                const double age = now.since(*latest);
-                if (age >= 0 && age < settle) {
-                    ++plan.stillArriving;
-                    continue;
-                }
-            }
+        if (stillArriving(item)) {
+            ++m_plan.stillArriving;
+            return nullptr;
         }
-        const auto found = std::find_if(matchers.begin(), matchers.end(),
+        const auto found = std::find_if(m_matchers.begin(), m_matchers.end(),
                                         [&](const Matcher::Prepared& m) { return m.matches(item); });
-        if (found == matchers.end()) {
-            ++plan.unmatched;
-            skip(unmatchedReason(item.kind));
-            continue;
+        if (found == m_matchers.end()) {
+            ++m_plan.unmatched;
+            skip(item, unmatchedReason(item.kind));
+            return nullptr;
         }
-        const Rule& rule = *enabled[static_cast<size_t>(found - matchers.begin())];
-        if (!keepOut.empty()) {
+        const Rule& rule = *m_enabled[static_cast<size_t>(found - m_matchers.begin())];
+        if (!m_keepOut.empty()) {
             const std::string canonical = Paths::canonical(item.url);
-            const auto blocking = std::find_if(keepOut.begin(), keepOut.end(), [&](const Lesson* lesson) {
-                return lesson->blocks(canonical, item.name, rule.name, profile.id);
+            const auto blocking = std::find_if(m_keepOut.begin(), m_keepOut.end(), [&](const Lesson* lesson) {
+                return lesson->blocks(canonical, item.name, rule.name, m_profile.id);
             });
-            if (blocking != keepOut.end()) {
-                skip("Learned: " + lowerFirst((*blocking)->because) + ", so " + curlyQuoted(rule.name) +
-                     " leaves items like this alone (Settings \u203a Learned)");
-                continue;
+            if (blocking != m_keepOut.end()) {
+                skip(item, "Learned: " + lowerFirst((*blocking)->because) + ", so " + curlyQuoted(rule.name) +
+                               " leaves items like this alone (Settings \u203a Learned)");
+                return nullptr;
             }
         }
-        if (automatic && rule.trashes() && !profile.automation.allowTrash) {
-            skip(curlyQuoted(rule.name) + " moves to Trash, which only happens when you tidy by hand");
-            continue;
+        if (m_automatic && rule.trashes() && !m_profile.automation.allowTrash) {
+            skip(item, curlyQuoted(rule.name) + " moves to Trash, which only happens when you tidy by hand");
+            return nullptr;
         }
+        return &rule;
+    }
 
-        // Taken by the rule: its actions, in order, shape the candidate.
-        const int counter = ++counters[rule.id.text()];
+    bool stillArriving(const FileItem& item) const {
+        if (m_settle <= 0) return false;
+        std::optional<DateTime> latest = item.dateModified;
+        if (item.dateAdded && (!latest || *item.dateAdded > *latest)) latest = item.dateAdded;
+        // A date in the future (a skewed clock, an unpacked archive) is not "moments ago":
+        // counting it as still arriving would put the item off for ever.
+        if (!latest) return false;
+        const double age = m_now.since(*latest);
+        return age >= 0 && age < m_settle;
+    }
+
+    // The candidate the rule's actions, in order, shape.
+    Placer::Candidate candidate(const Rule& rule, const FileItem& item) {
+        const Profile& profile = m_profile;
+        const std::string& root = m_plan.root;
+        const int counter = ++m_counters[rule.id.text()];
         const DateTime date = item.tokenDate(profile.options.tokenDate);
         const TokenValues values = tokenValues(item);
         Placer::Candidate c;
@@ -220,13 +241,12 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
             case ActionKind::move: {
                 const std::string pattern =
                     rule.builtIn ? folderTemplate(profile.options.layout, action.value) : action.value;
-                c.targetFolder = folder(pattern, plan.root, values, date, counter);
+                c.targetFolder = folder(pattern, root, values, date, counter);
                 c.placing = true;
                 break;
             }
             case ActionKind::copy:
-                c.item.copyTo =
-                    path::appending(folder(action.value, plan.root, values, date, counter), c.name);
+                c.item.copyTo = path::appending(folder(action.value, root, values, date, counter), c.name);
                 break;
             case ActionKind::rename: {
                 std::string expanded = expand(action.value, values, date, counter);
@@ -253,24 +273,58 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
             case ActionKind::compress: {
                 const std::string value(TextKey::trimBlanks(action.value));
                 const std::string where =
-                    value.empty() ? c.targetFolder : folder(value, plan.root, values, date, counter);
+                    value.empty() ? c.targetFolder : folder(value, root, values, date, counter);
                 c.item.compressTo = path::appending(where, path::deletingPathExtension(c.name) + ".zip");
                 break;
             }
             }
         }
-
-        const std::string url = item.url;
-        c.item.item = consumed ? std::move((*consumed)[index]) : item;
-        auto outcome = placer.place(std::move(c));
-        if (auto* planned = std::get_if<PlanItem>(&outcome))
-            plan.items.push_back(std::move(*planned));
-        else if (auto* refused = std::get_if<Placer::Refused>(&outcome))
-            plan.skipped.push_back({url, std::move(refused->reason)});
-        else
-            ++plan.alreadyInPlace;
+        return c;
     }
-    return plan;
+
+    // Placing the candidate and handling name clashes is the Placer's work.
+    void place(Placer::Candidate c, const std::string& url) {
+        auto outcome = m_placer.place(std::move(c));
+        if (auto* planned = std::get_if<PlanItem>(&outcome))
+            m_plan.items.push_back(std::move(*planned));
+        else if (auto* refused = std::get_if<Placer::Refused>(&outcome))
+            m_plan.skipped.push_back({url, std::move(refused->reason)});
+        else
+            ++m_plan.alreadyInPlace;
+    }
+
+    const Profile& m_profile;
+    const DateTime m_now;
+    const bool m_automatic;
+    const double m_settle;
+    const std::int64_t m_recentDays;
+    // Items added after the cut-off are left alone as recent (no cut-off when the days are off).
+    const bool m_leavesRecent;
+    const DateTime m_recentCutoff;
+    Plan m_plan;
+    const std::vector<std::string> m_roots; // the source and the destination
+    Placer m_placer;
+    Guard::Checker m_guard;
+    std::unordered_set<std::string> m_leaveAlone; // canonical paths, lower case
+    std::vector<const Lesson*> m_keepOut;
+    std::vector<const Rule*> m_enabled;
+    std::vector<Matcher::Prepared> m_matchers;       // one per enabled rule, same order
+    std::unordered_map<std::string, int> m_counters; // by rule id
+};
+
+// The whole build. Items are copied into the plan from `items`, or moved out of `consumed`
+// when the caller hands them over (the same list), which halves the memory of large plans.
+Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::vector<FileItem>* consumed,
+               const std::vector<Lesson>& lessons, const std::unordered_set<std::string>& cantMove,
+               RunTrigger trigger, DateTime now, const LeftOut* leftOut = nullptr) {
+    // Every destination folder below the source would list the source again for markers.
+    const CloudDrives::MarkerScope markers;
+    Build build(profile, lessons, cantMove, trigger, now);
+    build.spareScanned(items, leftOut);
+    build.reserve(items.size());
+    for (size_t index = 0; index < items.size(); ++index)
+        build.add(items[index], consumed ? &(*consumed)[index] : nullptr);
+    return build.take();
 }
 
 } // namespace
