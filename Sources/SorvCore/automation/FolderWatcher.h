@@ -17,8 +17,20 @@
 // also from inside its own handler. A stopped watcher may be started again; it then reports
 // only changes made from that moment on.
 //
-// Failure: when nothing can be watched (no path exists, or the system's limit on watches is
-// used up) `start` leaves the watcher idle without a word; it may be started again later.
+// Paths are watched as paths: a folder that is not there yet (its drive not mounted, say) is
+// waited for, and one that is removed, moved away or replaced is reported and waited for again;
+// once a folder is there under the path, it is watched and reported as a change.
+//
+// Failure: when the watcher cannot start (a relative path, or the system's limit on inotify
+// instances or on watches is used up) `start` leaves it idle and `problem` says why; it may be
+// started again later. When the limit on watches runs out while watching, the folders that
+// could not be watched are reported as a change of their root, `problem` says so, and the
+// watcher tries them again every few seconds, reporting the root once more when it has them.
+//
+// A handler may stop or destroy other watchers. When two handlers reach for each other's
+// watcher at once, the one that would wait for a handler already waiting for it does not wait.
+
+#include "platform/Inotify.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +38,8 @@
 #include <vector>
 
 namespace sorv {
+
+using platform::WatchProblem;
 
 class FolderWatcher {
   public:
@@ -42,6 +56,9 @@ class FolderWatcher {
     void stop();
     /// Whether a stream of changes is running (after a successful `start`, before `stop`).
     [[nodiscard]] bool isWatching() const;
+    /// Why the last `start` left the watcher idle, or, while watching, `watchLimit` while part
+    /// of a tree is not watched; `none` otherwise.
+    [[nodiscard]] WatchProblem problem() const;
 
     const std::vector<std::string>& paths() const { return m_paths; }
     double latency() const { return m_latency; }
