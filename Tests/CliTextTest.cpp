@@ -81,6 +81,15 @@ TEST(CliTextTest, ControlCharactersAreEscaped) {
          "stray\\x9b2J"}, // not UTF-8: each bad byte escaped
         {"cut\xe2\x98", "cut\\xe2\\x98"},
         {"over\xc0\xaf", "over\\xc0\\xaf"}, // overlong "/"
+        // Invisible and bidirectional format characters, which let a name pass for another.
+        {"rlo\u202egpj.pdf", "rlo\\u202egpj.pdf"},
+        {"\u202a\u202b\u202c\u202d", "\\u202a\\u202b\\u202c\\u202d"},
+        {"\u2066\u2067\u2068\u2069", "\\u2066\\u2067\\u2068\\u2069"},
+        {"\u200e\u200f\u061c", "\\u200e\\u200f\\u061c"},
+        {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+        {"zero\u200bwidth\ufeff", "zero\\u200bwidth\\ufeff"},
+        // Joiners shape emoji and many scripts, and the narrow no-break space is printed.
+        {"\U0001f469\u200d\U0001f4bb \u200c 9:41\u202fAM", "\U0001f469\u200d\U0001f4bb \u200c 9:41\u202fAM"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(escaped(in), out) << ::testing::PrintToString(in);

@@ -1,6 +1,7 @@
 #include "CliFixture.h"
 
 #include "ChildProcess.h"
+#include "engine/Scanner.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -75,6 +76,13 @@ class CliTidyTest : public CliFixture {
     }
 
     std::string lastRunID() const { return Store(data()).runs(1).front().id; }
+
+    /// The binary with its standard output on a device that takes no bytes.
+    ProcessResult cliIntoFullDevice(const std::vector<std::string>& args) const {
+        std::vector<std::string> shellArgs{"-c", "exec \"$@\" >/dev/full", "sh", cliPath()};
+        shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+        return runProcess("/bin/sh", shellArgs, environment());
+    }
 };
 
 } // namespace
@@ -126,14 +134,51 @@ TEST_F(CliTidyTest, APlanOfOnlyIncludedItemsPrintsItsGroupsAndTheToTidyCount) {
 TEST_F(CliTidyTest, NamesCannotRewriteTheTerminal) {
     prepare({"evil\x1b[2J.jpg", "two\nlines.jpg",
              "csi\xc2\x9b"
-             "1A.jpg"});
+             "1A.jpg",
+             "rlo\u202egpj.pdf", "zero\u200bwidth.pdf"});
     const auto r = cli({"preview", "Downloads"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(r.out.find("\u202e"), std::string::npos);
+    EXPECT_EQ(r.out.find("\u200b"), std::string::npos);
     EXPECT_NE(r.out.find("  evil\\x1b[2J.jpg  "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  two\\x0alines.jpg  "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  csi\\x9b1A.jpg  "), std::string::npos) << r.out;
+    // What looks like a picture is shown as the PDF it is, and goes with the PDFs.
+    EXPECT_NE(r.out.find("  rlo\\u202egpj.pdf  \u2192 PDFs/"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  zero\\u200bwidth.pdf  "), std::string::npos) << r.out;
+}
+
+TEST_F(CliTidyTest, AFolderWhosePathIsNotUtf8IsRefusedWithOneSentence) {
+    prepare({});
+    const std::string bad = inHome("Down\xffloads");
+    writeFile(bad + "/report.pdf", "x");
+    const auto r = cli({"preview", bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(Scanner::kBadFolderPathMessage) + "\n");
+}
+
+TEST_F(CliTidyTest, OutputThatCannotBeWrittenFailsAndATidyKeepsItsWayBack) {
+    prepare({"a.pdf", "b.jpg"});
+    const std::string lost = "Couldn\u2019t write to standard output: No space left on device.\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {}, {"list"}, {"history"}, {"where", "a.pdf"}, {"preview", "Downloads"}};
+    for (const auto& args : commands) {
+        const auto r = cliIntoFullDevice(args);
+        EXPECT_EQ(r.status, 1) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.err, lost) << ::testing::PrintToString(args);
+    }
+
+    const auto before = tree(downloads());
+    const auto tidy = cliIntoFullDevice({"tidy", "Downloads", "--yes"});
+    EXPECT_EQ(tidy.status, 1);
+    EXPECT_EQ(tidy.err, lost + "Undo with: sorvane-files undo " + lastRunID() + "\n");
+    EXPECT_FALSE(exists(downloads() + "/a.pdf")) << "the tidy itself ran";
+    const auto undo = cli({"undo", lastRunID()});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(tree(downloads()), before);
 }
 
 TEST_F(CliTidyTest, NothingToTidyEndsWellWithoutAsking) {

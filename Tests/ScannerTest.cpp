@@ -173,6 +173,22 @@ TEST_F(ScannerTest, NamesThatAreNotUtf8AreLeftAloneWithAReason) {
     }
 }
 
+TEST_F(ScannerTest, ASourceFolderWhosePathIsNotUtf8IsRefusedOnceNotItemByItem) {
+    for (const std::string& folder : {home / "Down\xffloads", home / "bad\xfe/Downloads"}) {
+        writeFile(folder + "/report.pdf", "x");
+        for (bool recursive : {false, true}) {
+            auto p = setup(recursive);
+            p.sourcePath = folder;
+            try {
+                (void)scan(p);
+                ADD_FAILURE() << "scanned " << ::testing::PrintToString(folder);
+            } catch (const SorvError& e) {
+                EXPECT_EQ(e, SorvError::protectedFolder(Scanner::kBadFolderPathMessage));
+            }
+        }
+    }
+}
+
 TEST_F(ScannerTest, CancellingReturnsWhatWasListedSoFar) {
     for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"})
         writeFile(downloads + "/" + f, "x");

@@ -73,17 +73,25 @@ int dispatch(const Invocation& inv) {
 } // namespace
 
 int run(int argc, char** argv) {
-    int status;
+    resetOutput();
+    const auto report = [](const char* message) {
+        std::fputs(message, stderr);
+        std::fputc('\n', stderr);
+    };
     try {
-        status = dispatch(parseArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
+        const int status =
+            dispatch(parseArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)));
+        // Results that never reached their reader are a failure, whatever the command did.
+        if (const auto problem = outputFailure()) {
+            report(problem->c_str());
+            return 1;
+        }
+        return status;
     } catch (const Failure& failure) {
         std::fflush(stdout);
-        std::fputs(failure.what(), stderr);
-        std::fputc('\n', stderr);
-        status = failure.code;
+        report(failure.what());
+        return failure.code;
     }
-    std::fflush(stdout);
-    return status;
 }
 
 } // namespace sorv::cli

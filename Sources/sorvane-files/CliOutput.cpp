@@ -2,8 +2,10 @@
 
 #include "values/PathText.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <unicode/datefmt.h>
@@ -16,9 +18,17 @@ namespace {
 
 void appendEscape(std::string& out, unsigned value) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[(value >> 4) & 0xf];
-    out += kHex[value & 0xf];
+    out += value <= 0xff ? "\\x" : "\\u";
+    for (int shift = value <= 0xff ? 4 : 12; shift >= 0; shift -= 4)
+        out += kHex[(value >> shift) & 0xf];
+}
+
+/// Characters that print as nothing or reorder the text around them, so that a name can
+/// pass for another ("rlo\u202egpj.pdf" reads as ending in ".jpg"): the bidirectional
+/// controls, the line and paragraph separators, the zero-width space and the byte-order mark.
+bool isDeceptiveFormat(unsigned cp) {
+    return cp == 0x061c || cp == 0x200b || cp == 0x200e || cp == 0x200f || (cp >= 0x2028 && cp <= 0x202e) ||
+           (cp >= 0x2066 && cp <= 0x2069) || cp == 0xfeff;
 }
 
 /// Length of the valid UTF-8 sequence at `i` and its code point, or 0 when invalid.
@@ -80,8 +90,8 @@ std::string escaped(std::string_view text) {
             if (length == 0) {
                 appendEscape(out, c); // a stray byte could start an 8-bit control sequence
                 ++i;
-            } else if (cp <= 0x9f) {
-                appendEscape(out, cp); // C1 controls, such as the one-byte CSI U+009B
+            } else if (cp <= 0x9f || isDeceptiveFormat(cp)) {
+                appendEscape(out, cp); // C1 controls (such as the one-byte CSI U+009B) and the above
                 i += length;
             } else {
                 out.append(text.substr(i, length));
@@ -105,9 +115,30 @@ std::string shown(std::string_view path) {
     return escaped(abbreviatingHome(path));
 }
 
+namespace {
+// The first failed write to standard output since the invocation began (its errno).
+int g_outputErrno = 0;
+
+void noteOutputResult(bool ok) {
+    if (!ok && g_outputErrno == 0) g_outputErrno = errno ? errno : EIO;
+}
+} // namespace
+
 void printLine(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    noteOutputResult(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
+    noteOutputResult(std::fputc('\n', stdout) != EOF);
+}
+
+void resetOutput() {
+    std::clearerr(stdout);
+    g_outputErrno = 0;
+}
+
+std::optional<std::string> outputFailure() {
+    noteOutputResult(std::fflush(stdout) == 0);
+    if (std::ferror(stdout)) noteOutputResult(false);
+    if (g_outputErrno == 0) return std::nullopt;
+    return "Couldn\u2019t write to standard output: " + std::string(std::strerror(g_outputErrno)) + ".";
 }
 
 std::string shortDateTime(DateTime date) {
@@ -123,8 +154,9 @@ std::string shortDateTime(DateTime date) {
 }
 
 bool confirm(const std::string& prompt) {
-    std::fwrite(prompt.data(), 1, prompt.size(), stdout);
-    std::fflush(stdout);
+    noteOutputResult(std::fwrite(prompt.data(), 1, prompt.size(), stdout) == prompt.size());
+    // A question nobody can see must not be answered by a reply typed for something else.
+    if (const auto problem = outputFailure()) fail(*problem);
     std::string line;
     if (!std::getline(std::cin, line)) return false;
     std::string lower = line;

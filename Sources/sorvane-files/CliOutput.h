@@ -8,6 +8,7 @@
 #include "values/DateTime.h"
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,7 +27,9 @@ struct Failure : std::runtime_error {
 
 /// The text with control characters made visible: C0 controls, DEL and C1 controls become
 /// "\x1b"-style escapes (two lower-case hex digits of the code point), and so does every
-/// byte that is not part of valid UTF-8. Other text is unchanged.
+/// byte that is not part of valid UTF-8; the invisible and bidirectional format characters
+/// (U+061C, U+200B, U+200E, U+200F, U+2028 to U+202E, U+2066 to U+2069, U+FEFF) become
+/// "\u202e"-style escapes (four digits). Other text is unchanged.
 std::string escaped(std::string_view text);
 
 /// The path with the home folder written as "~", only on a whole-component boundary
@@ -36,8 +39,16 @@ std::string abbreviatingHome(std::string_view path);
 /// A path as printed: home abbreviated, control characters escaped.
 std::string shown(std::string_view path);
 
-/// Writes the text and one line end to standard output.
+/// Writes the text and one line end to standard output. A failed write is remembered for
+/// `outputFailure`.
 void printLine(std::string_view text);
+
+/// Forgets earlier write failures; called when an invocation begins.
+void resetOutput();
+
+/// Flushes standard output and gives the sentence for the user when anything written to it
+/// since `resetOutput` was lost (a full disk, a closed file), else nothing.
+std::optional<std::string> outputFailure();
 
 /// The date in the short date style and short time style of the user's locale (LC_ALL,
 /// else LC_TIME, else LANG), in the local time zone.
@@ -45,7 +56,7 @@ std::string shortDateTime(DateTime date);
 
 /// Asks on standard output (flushed before reading) and reads one line of standard input,
 /// without its line end and untrimmed. True only for "y" or "yes" in any letter case; end
-/// of input counts as no.
+/// of input counts as no. Fails when the question could not be written.
 bool confirm(const std::string& prompt);
 
 /// The running count of a tidy on standard error, written only while standard error is a

@@ -88,7 +88,10 @@ int tidyCommand(const Context& context) {
         const RunOutcome::Error& error = outcome.errors[i];
         printLine("  \u2717 " + shown(error.path) + ": " + escaped(error.message));
     }
-    printLine("Undo with: sorvane-files undo " + escaped(outcome.run.id));
+    const std::string undoHint = "Undo with: sorvane-files undo " + escaped(outcome.run.id);
+    printLine(undoHint);
+    // The run happened: when its report was lost, the way back goes to standard error.
+    if (const auto problem = outputFailure()) fail(*problem + "\n" + undoHint);
     return outcome.errors.empty() ? 0 : 2;
 }
 

@@ -215,6 +215,9 @@ ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::fun
     const std::string root = path::standardize(path::expandTilde(profile.sourcePath));
     struct stat st {};
     if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw SorvError::missingFolder(root);
+    // Every item's path would carry the same bad bytes into the journal: refuse the folder
+    // once instead of blaming each item's own name.
+    if (!path::isValidUtf8(root)) throw SorvError::protectedFolder(kBadFolderPathMessage);
     if (DIR* probe = opendir(root.c_str())) {
         closedir(probe);
     } else {

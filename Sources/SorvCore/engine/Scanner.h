@@ -40,9 +40,14 @@ inline constexpr const char* kCantOpenReason = "Couldn\u2019t open this folder";
 inline constexpr const char* kUnreadableReason = "Couldn\u2019t read this item";
 inline constexpr const char* kBadNameReason =
     "Its name isn\u2019t valid UTF-8 text, so Sorvane File leaves it alone";
+/// The refusal of a source folder whose own path is not valid UTF-8.
+inline constexpr const char* kBadFolderPathMessage =
+    "This folder\u2019s path isn\u2019t valid UTF-8 text, so Sorvane File can\u2019t keep a record of "
+    "what it moves. Rename the folder in the path whose name isn\u2019t valid text, then try again.";
 
 /// The whole scan. Throws `SorvError::missingFolder` when the source folder is missing or
-/// not a folder, `SorvError::noAccess` when it may not be read, and `FileError` when it
+/// not a folder, `SorvError::protectedFolder` with `kBadFolderPathMessage` when its path is
+/// not valid UTF-8, `SorvError::noAccess` when it may not be read, and `FileError` when it
 /// cannot be listed for another reason. Cancellation (tested before each listed entry)
 /// ends the listing early and gives what was listed so far, read and checked; no error.
 /// When `quietItems` is given, the paths of the files and packages left out quietly (counted
