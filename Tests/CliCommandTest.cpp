@@ -106,6 +106,37 @@ TEST_F(CliCommandTest, AnOperandNamesASetupOrItsFolderInAnySpelling) {
     EXPECT_TRUE(Store(data()).profiles().size() == 1) << "the made-up setup is never saved";
 }
 
+TEST_F(CliCommandTest, ASetupNameIsFoundInEitherUnicodeFormAndAnyCase) {
+    // One setup stored composed, one decomposed, as names typed on other systems arrive.
+    writeFile(inHome("Cafe/a.pdf"), "x");
+    writeFile(inHome("Resume/b.pdf"), "x");
+    storeSetup(inHome("Cafe"), "Caf\u00e9");
+    storeSetup(inHome("Resume"), "Re\u0301sume\u0301");
+    struct Case {
+        std::string word;
+        std::string file; // the file of the setup found, or empty when none is
+    };
+    const Case cases[] = {
+        {"Caf\u00e9", "a.pdf"},
+        {"cafe\u0301", "a.pdf"},
+        {"CAF\u00c9", "a.pdf"},
+        {"CAFE\u0301", "a.pdf"},
+        {"Cafe", ""}, // accents still count
+        {"r\u00e9sum\u00e9", "b.pdf"},
+        {"RE\u0301SUME\u0301", "b.pdf"},
+    };
+    for (const Case& c : cases) {
+        const auto r = cliIn(m_dir.path(), {"preview", c.word});
+        if (c.file.empty()) {
+            EXPECT_EQ(r.status, 1) << c.word;
+            EXPECT_NE(r.err.find("No folder setup or folder called"), std::string::npos) << c.word << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << c.word << r.err;
+            EXPECT_NE(r.out.find("  " + c.file + "  "), std::string::npos) << c.word << "\n" << r.out;
+        }
+    }
+}
+
 TEST_F(CliCommandTest, OptionsStandAnywhereAndHelpAfterTheCommandIsAnOperand) {
     writeFile(inHome("work/help/a.pdf"), "a");
     const auto r = cliIn(inHome("work"), {"preview", "--help"});

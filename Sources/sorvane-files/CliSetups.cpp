@@ -5,6 +5,7 @@
 #include "facade/Sorvane.h"
 #include "model/BuiltInRules.h"
 #include "values/PathText.h"
+#include "values/TextKey.h"
 
 #include <sys/stat.h>
 #include <unicode/uchar.h>
@@ -15,10 +16,19 @@ namespace sorv::cli {
 
 namespace {
 
+// Compared composed, as every other text comparison: a name typed on another system may
+// arrive decomposed ("Cafe" and a combining accent) and must still find "Café". Folding
+// may itself give decomposed text, so the folded text is composed again.
+std::string caseKey(const std::string& text) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(TextKey::nfc(text));
+    u.foldCase(U_FOLD_CASE_DEFAULT);
+    std::string folded;
+    u.toUTF8String(folded);
+    return TextKey::nfc(folded);
+}
+
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    const auto ua = icu::UnicodeString::fromUTF8(a);
-    const auto ub = icu::UnicodeString::fromUTF8(b);
-    return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT) == 0;
+    return caseKey(a) == caseKey(b);
 }
 
 bool isFolder(const std::string& path) {
