@@ -159,15 +159,6 @@ TEST_F(FolderPatternTest, DatesFollowTheCurrentTimeZone) {
     EXPECT_EQ(Planner::datedFolderName(march5), "Tidied 2026-03-05 at 09.41");
 }
 
-TEST_F(FolderPatternTest, CalendarDaysKeepTheWallTimeAcrossClockChanges) {
-    ScopedEnv berlin("TZ", "Europe/Berlin");
-    // Berlin moves its clocks forward on 29 March 2026: that day has 23 hours.
-    const DateTime noon30 = at("2026-03-30T10:00:00Z"); // 12:00 summer time
-    EXPECT_EQ(Planner::calendarDaysBefore(noon30, 1), at("2026-03-29T10:00:00Z"));
-    EXPECT_EQ(Planner::calendarDaysBefore(noon30, 2), at("2026-03-28T11:00:00Z"));
-    EXPECT_EQ(Planner::calendarDaysBefore(noon30, 0), noon30);
-}
-
 TEST_F(FolderPatternTest, FormattingFromManyThreadsGivesEachItsOwnAnswer) {
     std::vector<std::thread> threads;
     std::vector<int> wrong(8, 0);

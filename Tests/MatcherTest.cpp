@@ -40,8 +40,7 @@ DateTime iso(const char* text) {
 
 class MatcherTest : public ::testing::Test {
   protected:
-    void SetUp() override { icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin")); }
-    void TearDown() override { icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone()); }
+    ScopedEnv zone{"TZ", "Europe/Berlin"};
 };
 
 TEST_F(MatcherTest, RuleModes) {
@@ -312,6 +311,19 @@ TEST_F(MatcherTest, ThresholdsInWallTimesThatDoNotExistOrRepeat) {
     EXPECT_EQ(Matcher::threshold("1", "days", iso("2024-10-28T01:30:00Z")), iso("2024-10-27T00:30:00Z"));
     // Fractions of a second carry over.
     EXPECT_EQ(Matcher::threshold("0", "days", kNow.adding(0.25)), kNow.adding(0.25));
+}
+
+TEST_F(MatcherTest, ThresholdsUseTheTimeZoneOfTheMomentNotTheOneAtStart) {
+    // ICU fixes its own default zone when the process begins; the user may travel since.
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Tokyo"));
+    const DateTime novemberNight = iso("2024-11-04T06:30:00Z");
+    {
+        ScopedEnv newYork("TZ", "America/New_York");
+        // 01:30 on 3 November happened twice in New York; the first was daylight time.
+        EXPECT_EQ(Matcher::threshold("1", "days", novemberNight), iso("2024-11-03T05:30:00Z"));
+    }
+    EXPECT_EQ(Matcher::threshold("1", "days", novemberNight), iso("2024-11-03T06:30:00Z")) << "Berlin again";
+    icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
 }
 
 TEST_F(MatcherTest, DateRules) {

@@ -3,6 +3,7 @@
 #include "model/BuiltInRules.h"
 #include "model/EngineErrors.h"
 #include "model/IgnoreList.h"
+#include "model/Matcher.h"
 #include "model/Paths.h"
 #include "model/Safety.h"
 #include "values/PathText.h"
@@ -189,6 +190,28 @@ TEST_F(PlannerTest, RecentItemsAreCountedInCalendarDays) {
     undated.dateAdded.reset();
     undated.dateCreated.reset();
     EXPECT_EQ(fate(build(p, {undated})), "planned");
+}
+
+TEST_F(PlannerTest, TheRecentCutOffCountsDaysAsTheRulesDo) {
+    ScopedEnv berlin("TZ", "Europe/Berlin");
+    // 02:30 on 28 October 2024; the day before, 02:30 happened twice (summer time first).
+    const DateTime night = *DateTime::fromIso8601("2024-10-28T01:30:00Z");
+    Condition addedToday;
+    addedToday.field = ConditionField::dateAdded;
+    addedToday.op = ConditionOp::withinLast;
+    addedToday.value = "1";
+    Rule rule = takeAll("Added today", {act(ActionKind::move, "Sorted")});
+    rule.conditions = {addedToday};
+    for (const double addedAgo : {3600.0 * 23.5, 3600.0 * 24.5, 3600.0 * 25.5}) {
+        FileItem i = item("a.txt");
+        i.dateAdded = night.adding(-addedAgo);
+        const bool rulesCallItRecent = Matcher::matches(rule, i, night);
+        Profile p = setup({rule});
+        p.options.leaveRecentDays = 1;
+        const Plan plan = Planner::build(p, {i}, {}, {}, RunTrigger::manual, night);
+        EXPECT_EQ(plan.leftRecent == 1, rulesCallItRecent) << addedAgo / 3600 << " hours ago";
+        EXPECT_EQ(rulesCallItRecent, addedAgo < 3600.0 * 25) << addedAgo / 3600 << " hours ago";
+    }
 }
 
 TEST_F(PlannerTest, OnlyAutomaticRunsWaitForItemsStillArriving) {

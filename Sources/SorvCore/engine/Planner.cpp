@@ -9,6 +9,7 @@
 #include "model/Paths.h"
 #include "model/Safety.h"
 #include "platform/CloudDrives.h"
+#include "values/LocalTime.h"
 #include "values/PathText.h"
 #include "values/TextKey.h"
 
@@ -84,10 +85,13 @@ class Build {
         : m_profile(profile), m_now(now), m_automatic(isAutomatic(trigger)),
           m_settle(m_automatic ? static_cast<double>(profile.automation.settleSeconds) : 0.0),
           m_recentDays(profile.options.leaveRecentDays), m_leavesRecent(m_recentDays >= 1),
-          m_recentCutoff(
-              m_leavesRecent
-                  ? calendarDaysBefore(now, static_cast<int>(std::min<std::int64_t>(m_recentDays, 1'000'000)))
-                  : now),
+          // Counted back the way the rules' day thresholds count, so that "added in the last
+          // day" means one thing in both, also inside the repeated hour of an autumn clock change.
+          m_recentCutoff(m_leavesRecent
+                             ? LocalTime::before(now, LocalTime::Unit::days,
+                                                 std::min<std::int64_t>(m_recentDays, 1'000'000))
+                                   .value_or(now.adding(-86400.0 * static_cast<double>(m_recentDays)))
+                             : now),
           m_plan(emptyPlan(profile, now)), m_roots{m_plan.source,
                                                    path::standardize(profile.destinationURL())},
           m_placer({.root = m_plan.root,

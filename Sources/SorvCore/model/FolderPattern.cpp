@@ -2,19 +2,17 @@
 
 #include "model/FileItem.h"
 #include "platform/WhereFrom.h"
+#include "values/LocalTime.h"
 #include "values/PathText.h"
 #include "values/TextKey.h"
 
-#include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -142,35 +140,8 @@ std::string userLocaleId() {
     return name;
 }
 
-std::string currentTimeZoneId() {
-    static std::mutex lock;
-    static std::optional<std::string> lastTz;
-    static bool detected = false;
-    static std::chrono::steady_clock::time_point checkedAt;
-    static std::string id;
-
-    const char* tz = std::getenv("TZ");
-    const std::optional<std::string> tzNow = tz ? std::optional<std::string>(tz) : std::nullopt;
-    const auto now = std::chrono::steady_clock::now();
-    std::lock_guard guard(lock);
-    if (!detected || tzNow != lastTz || now - checkedAt > std::chrono::seconds(1)) {
-        // ICU remembers its default zone for the life of the process; asking the host each
-        // time (at most once a second) keeps formatted dates in the zone the user has now.
-        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-        icu::UnicodeString zoneId;
-        if (zone) zone->getID(zoneId);
-        id.clear();
-        zoneId.toUTF8String(id);
-        if (id.empty()) id = "UTC";
-        lastTz = tzNow;
-        checkedAt = now;
-        detected = true;
-    }
-    return id;
-}
-
 std::string fmt(std::string_view format, DateTime date, std::string_view localeId) {
-    const std::string zone = currentTimeZoneId();
+    const std::string zone = LocalTime::zoneId();
     std::string key;
     key.reserve(format.size() + localeId.size() + zone.size() + 2);
     key.append(format).append("|").append(localeId).append("|").append(zone);
@@ -192,19 +163,6 @@ std::string fmt(std::string_view format, DateTime date, std::string_view localeI
     std::string out;
     text.toUTF8String(out);
     return out;
-}
-
-DateTime calendarDaysBefore(DateTime date, int days) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(icu::TimeZone::createTimeZone(unicode(currentTimeZoneId())), status);
-    if (U_FAILURE(status)) return date.adding(-86400.0 * days);
-    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-    calendar.setTime(date.unix() * 1000.0, status);
-    calendar.add(UCAL_DATE, -days, status);
-    const UDate result = calendar.getTime(status);
-    if (U_FAILURE(status)) return date.adding(-86400.0 * days);
-    return DateTime::fromUnix(result / 1000.0);
 }
 
 } // namespace sorv::Planner

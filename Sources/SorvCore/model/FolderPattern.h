@@ -59,19 +59,12 @@ std::string folder(std::string_view pattern, const std::string& root, const File
 /// "Tidied " followed by the date as "yyyy-MM-dd 'at' HH.mm" in the POSIX locale.
 std::string datedFolderName(DateTime date);
 
-/// `date` formatted with an ICU date pattern in `localeId`, in the current time zone.
+/// `date` formatted with an ICU date pattern in `localeId`, in the current time zone
+/// (`LocalTime::zoneId`).
 std::string fmt(std::string_view format, DateTime date, std::string_view localeId);
 
 /// The ICU locale id of the user's formatting locale: LC_ALL, else LC_TIME, else LANG,
 /// without codeset and modifier; "en_US_POSIX" for the C and POSIX locales or when none is set.
 std::string userLocaleId();
-
-/// The identifier of the current time zone (TZ, else the system's). A change of TZ is seen
-/// at once, a change of the system's zone within a second.
-std::string currentTimeZoneId();
-
-/// The moment `days` calendar days before `date` in the current time zone (the same wall
-/// time; a time skipped by a clock change moves to the next valid one).
-DateTime calendarDaysBefore(DateTime date, int days);
 
 } // namespace sorv::Planner

@@ -3,11 +3,8 @@
 #include "model/ArchiveCheck.h"
 #include "model/Glob.h"
 #include "platform/ItemChecks.h"
+#include "values/LocalTime.h"
 #include "values/TextKey.h"
-
-#include <unicode/calendar.h>
-#include <unicode/gregocal.h>
-#include <unicode/timezone.h>
 
 #include <cerrno>
 #include <clocale>
@@ -83,34 +80,6 @@ std::optional<std::int64_t> wholeNumber(std::string_view s) {
     return static_cast<std::int64_t>(magnitude);
 }
 
-// Goes back `amount` steps of `field` in the current time zone; absent when the calendar
-// cannot form the date.
-std::optional<DateTime> calendarBack(DateTime now, UCalendarDateFields field, std::int64_t amount) {
-    if (amount > std::numeric_limits<int32_t>::max()) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-    // ICU keeps whole milliseconds: step from them and apply only the difference to `now`,
-    // so a step of zero gives `now` exactly, fraction and all.
-    const double wholeMs = std::floor(now.unix() * 1000.0);
-    calendar.setTime(wholeMs, status);
-    if (field == UCAL_DATE) {
-        // Set the day rather than add to it: ICU's day arithmetic keeps the old zone offset
-        // in a repeated hour, while setting the fields resolves the wall time with the
-        // options above. Months and years are added, which pins the day to the month's end.
-        const int32_t day = calendar.get(UCAL_DATE, status);
-        if (amount > std::numeric_limits<int32_t>::max() - 31) return std::nullopt;
-        calendar.set(UCAL_DATE, day - static_cast<int32_t>(amount));
-    } else {
-        calendar.add(field, -static_cast<int32_t>(amount), status);
-    }
-    const UDate result = calendar.getTime(status);
-    if (U_FAILURE(status) || !std::isfinite(result)) return std::nullopt;
-    return now.adding((result - wholeMs) / 1000.0);
-}
-
 locale_t cLocale() {
     static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return loc;
@@ -182,11 +151,11 @@ std::optional<DateTime> threshold(std::string_view value, std::string_view unit,
     }
     if (u == "weeks" || u == "week") {
         if (*n > std::numeric_limits<std::int64_t>::max() / 7) return std::nullopt;
-        return calendarBack(now, UCAL_DATE, *n * 7);
+        return LocalTime::before(now, LocalTime::Unit::days, *n * 7);
     }
-    if (u == "months" || u == "month") return calendarBack(now, UCAL_MONTH, *n);
-    if (u == "years" || u == "year") return calendarBack(now, UCAL_YEAR, *n);
-    return calendarBack(now, UCAL_DATE, *n);
+    if (u == "months" || u == "month") return LocalTime::before(now, LocalTime::Unit::months, *n);
+    if (u == "years" || u == "year") return LocalTime::before(now, LocalTime::Unit::years, *n);
+    return LocalTime::before(now, LocalTime::Unit::days, *n);
 }
 
 std::optional<double> bytes(std::string_view value, std::string_view unit) {
