@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -78,7 +79,8 @@ TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
         newerOnDisk,
         folderInTheWay,
         automaticWithoutTrash,
-        noDate
+        noDate,
+        danglingLink, // a link to nothing still holds its name
     };
     struct Case {
         Situation situation;
@@ -105,6 +107,8 @@ TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
         {Situation::automaticWithoutTrash, ClashPolicy::replaceIfOlder, renamed},
         {Situation::automaticWithoutTrash, ClashPolicy::skip, named},
         {Situation::noDate, ClashPolicy::replaceIfOlder, newer},
+        {Situation::danglingLink, ClashPolicy::keepBoth, renamed},
+        {Situation::danglingLink, ClashPolicy::skip, named},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -137,6 +141,9 @@ TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
             file(dest + "/a.txt", 1'600'000'000);
             item.dateModified.reset();
             break;
+        case Situation::danglingLink:
+            ASSERT_EQ(symlink("nowhere", (root + "/" + dest + "/a.txt").c_str()), 0);
+            break;
         }
         std::string expected = c.expected;
         if (auto at = expected.find("{F}"); at != std::string::npos) expected.replace(at, 3, dest);
@@ -144,8 +151,8 @@ TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
     }
 }
 
-// An item the tidy scanned or left alone is never the one a newer item replaces; it keeps
-// both, as for a name already given in the plan.
+// An item the build spares (one the tidy acts on, or one that must not be touched) is never
+// the one a newer item replaces; it keeps both, as for a name already given in the plan.
 TEST_F(PlacerTest, ReplacingIfOlderSparesItemsOfTheSameTidy) {
     (void)file("Docs/a.txt", 1'600'000'000);
     const FileItem newer = file("a.txt", 1'700'000'000);

@@ -474,6 +474,98 @@ TEST_F(PlannerTest, ReplacingIfOlderNeverTrashesAnItemOfTheSameTidy) {
     EXPECT_EQ(plan.items[0].replaces.value_or("-"), src + "/Docs/new.txt");
 }
 
+// What the tidy does with the older item decides whether a newer one may replace it: an
+// item it acts on, or one a test protects, keeps its place (the newcomer is numbered); one
+// that no rule takes, or that its rule leaves just as it is, is replaced. The older item
+// comes after the newcomer in scan order, so it must be decided first.
+TEST_F(PlannerTest, ReplacingIfOlderSparesExactlyWhatMustNotBeTouched) {
+    enum class Old {
+        movedByItsRule,
+        trashedByItsRule,
+        taggedInPlace,
+        leftAloneByALesson,
+        keptOutByALesson,
+        recent,
+        stillArriving,
+        matchedByNoRule,
+        alreadyInPlace,
+    };
+    const struct {
+        Old old;
+        bool replaced;
+    } cases[] = {
+        {Old::movedByItsRule, false},     {Old::trashedByItsRule, false}, {Old::taggedInPlace, false},
+        {Old::leftAloneByALesson, false}, {Old::keptOutByALesson, false}, {Old::recent, false},
+        {Old::stillArriving, false},      {Old::matchedByNoRule, true},   {Old::alreadyInPlace, true},
+    };
+    const std::string oldPath = src + "/b.txt";
+    writeFile(src + "/a.txt", "new");
+    writeFile(oldPath, "old");
+    setModified(oldPath, 1'600'000'000);
+    setModified(src + "/a.txt", 1'700'000'000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.old));
+        FileItem newer = item("a.txt");
+        newer.dateModified = DateTime::fromUnix(1'700'000'000);
+        FileItem older = item("b.txt");
+        older.dateModified = DateTime::fromUnix(1'600'000'000);
+
+        std::vector<Rule> rules{nameRule("Rename", "a.txt", {act(ActionKind::rename, "b")})};
+        const auto ruleForOld = [&](std::vector<RuleAction> actions) {
+            rules.push_back(nameRule("Texts", "b.txt", std::move(actions)));
+        };
+        std::vector<Lesson> lessons;
+        Profile p = setup({});
+        RunTrigger trigger = RunTrigger::manual;
+        switch (c.old) {
+        case Old::movedByItsRule:
+            ruleForOld({act(ActionKind::move, "Docs")});
+            break;
+        case Old::trashedByItsRule:
+            ruleForOld({act(ActionKind::trash)});
+            break;
+        case Old::taggedInPlace:
+            ruleForOld({act(ActionKind::tag, "Old")});
+            break;
+        case Old::leftAloneByALesson:
+            lessons.push_back(lesson(Lesson::Kind::leaveAlone, Paths::canonical(oldPath)));
+            break;
+        case Old::keptOutByALesson:
+            ruleForOld({act(ActionKind::move, "Docs")});
+            lessons.push_back(lesson(Lesson::Kind::keepOut, "b.*", "Texts"));
+            break;
+        case Old::recent:
+            p.options.leaveRecentDays = 1;
+            older.dateAdded = now.adding(-3600);
+            break;
+        case Old::stillArriving:
+            trigger = RunTrigger::watch;
+            p.automation.allowTrash = true;
+            older.dateAdded = now.adding(-1);
+            break;
+        case Old::matchedByNoRule:
+            break;
+        case Old::alreadyInPlace:
+            ruleForOld({});
+            break;
+        }
+        p.rules = std::move(rules);
+        p.options.onClash = ClashPolicy::replaceIfOlder;
+
+        const Plan plan = Planner::build(p, {newer, older}, lessons, {}, trigger, now);
+        const auto renamed = std::find_if(plan.items.begin(), plan.items.end(),
+                                          [](const PlanItem& pi) { return pi.item.name == "a.txt"; });
+        ASSERT_NE(renamed, plan.items.end());
+        if (c.replaced) {
+            EXPECT_EQ(renamed->replaces.value_or("-"), oldPath);
+            EXPECT_EQ(renamed->moveTo.value_or("-"), oldPath);
+        } else {
+            EXPECT_FALSE(renamed->replaces) << *renamed->replaces;
+            EXPECT_EQ(renamed->moveTo.value_or("-"), src + "/b 2.txt");
+        }
+    }
+}
+
 TEST_F(PlannerTest, PlanChecksTheFoldersThenScansAndBuilds) {
     writeFile(src + "/a.pdf", "x");
     writeFile(src + "/.hidden", "x");

@@ -258,6 +258,28 @@ std::optional<std::string> Placer::resolveExtras(PlanItem& item) {
     return std::nullopt;
 }
 
+const std::string& Placer::placedName(const Candidate& c) {
+    // A name that would leave the folder it is placed in (or hold a NUL, which cuts a path
+    // short in every system call) is no name; the item keeps its own.
+    const std::string& name = c.name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return c.item.item.name;
+    return name;
+}
+
+bool Placer::staysWhereItIs(const Candidate& c) {
+    if (c.trash) return false;
+    if (!c.placing) return true;
+    const FileItem& fi = c.item.item;
+    return placedName(c) == fi.name &&
+           isSameFolder(standardized(c.targetFolder), path::deletingLastComponent(standardized(fi.url)));
+}
+
+bool Placer::leavesUntouched(const Candidate& c) {
+    return !c.item.copyTo && !c.item.compressTo && c.item.addTags.empty() && staysWhereItIs(c);
+}
+
 Placer::Outcome Placer::place(Candidate c) {
     PlanItem& item = c.item;
     const FileItem& fi = item.item;
@@ -272,20 +294,12 @@ Placer::Outcome Placer::place(Candidate c) {
         if (auto reason = resolveExtras(item)) return Refused{*reason};
         return item;
     }
-    if (!c.placing) return inPlace();
+    if (staysWhereItIs(c)) return inPlace();
 
-    // A name that would leave the folder it is placed in (or hold a NUL, which cuts a path
-    // short in every system call) is no name; the item keeps its own.
-    if (c.name.empty() || c.name == "." || c.name == ".." || c.name.find('/') != std::string::npos ||
-        c.name.find('\0') != std::string::npos)
-        c.name = fi.name;
-
+    c.name = std::string(placedName(c));
     const std::string folder = standardized(c.targetFolder);
     std::string target = path::appending(folder, c.name);
     const std::string here = standardized(fi.url);
-
-    if (path::lastComponent(target) == fi.name && isSameFolder(folder, path::deletingLastComponent(here)))
-        return inPlace();
 
     if (fi.isDirectory && Safety::isUnder(TextKey::lower(folder), TextKey::lower(here)))
         return Refused{kIntoItself};
@@ -315,9 +329,9 @@ Placer::Outcome Placer::place(Candidate c) {
             if ((m_settings.automatic && !m_settings.allowTrash) || isReserved(target) ||
                 m_spared.contains(key(target))) {
                 // Nothing goes to the Trash without the user, and neither an item planned in
-                // this same tidy nor one it scanned or left alone is ever replaced: the first
-                // may be moving on (the newcomer would be carried off in its stead), the
-                // others are the user's to keep.
+                // this same tidy nor one spared is ever replaced: the first may be moving on
+                // (the newcomer would be carried off in its stead), the others are the user's
+                // to keep.
                 keepBoth();
                 break;
             }

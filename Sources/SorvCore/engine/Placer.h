@@ -60,9 +60,15 @@ class Placer {
     [[nodiscard]] Outcome place(Candidate candidate);
 
     /// Marks an existing item that this plan must never replace under "replace if older":
-    /// one the tidy scanned (it may move it elsewhere, or keep it where it is) or one it left
-    /// alone. A later item heading for its name keeps both instead. Call before placing.
+    /// one the tidy acts on (moves, renames, copies, tags, trashes), or one that must not be
+    /// touched (protected, recent, still arriving, named by a lesson, ignored, left out by
+    /// the scan). An item heading for its name keeps both instead. Call before placing.
     void spare(const std::string& url);
+
+    /// Whether placing the candidate would leave its item exactly as it is: not trashed,
+    /// not moved or renamed, and nothing copied, archived or tagged. Such an item is counted
+    /// as already in place, and may be replaced by a newer one.
+    [[nodiscard]] static bool leavesUntouched(const Candidate& candidate);
 
     /// Whether the name at `url` is taken: reserved by this plan or present on disk, unless
     /// it is `besides` itself (the same path, or the same file under another letter case).
@@ -76,6 +82,8 @@ class Placer {
     std::size_t destinationChecks() const { return m_destinationChecks; }
 
   private:
+    static const std::string& placedName(const Candidate& candidate);
+    static bool staysWhereItIs(const Candidate& candidate);
     std::optional<std::string> resolveExtras(PlanItem& item);
     void reserve(const std::string& url);
     bool isReserved(const std::string& url) const;

@@ -17,7 +17,9 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
+#include <variant>
 
 namespace sorv::Planner {
 
@@ -100,7 +102,7 @@ class Build {
                     .allowTrash = profile.automation.allowTrash,
                     .protectionRoots = m_roots,
                     .cantMove = cantMove}),
-          m_guard(m_roots) {
+          m_guard(m_roots), m_deferring(profile.options.onClash == ClashPolicy::replaceIfOlder) {
         for (const auto& lesson : lessons) {
             if (lesson.kind == Lesson::Kind::leaveAlone)
                 m_leaveAlone.insert(TextKey::lower(lesson.pattern));
@@ -114,19 +116,14 @@ class Build {
             }
     }
 
-    // Under "replace if older", only an item outside this tidy may be pushed into the Trash:
-    // every scanned item is either moved by it (a later rule may take the one in the way) or
-    // kept as it is.
-    void spareScanned(const std::vector<FileItem>& items, const LeftOut* leftOut) {
-        if (m_profile.options.onClash != ClashPolicy::replaceIfOlder) return;
-        for (const FileItem& item : items)
-            m_placer.spare(item.url);
-        if (leftOut) {
-            for (const SkippedItem& skipped : leftOut->listed)
-                m_placer.spare(skipped.url);
-            for (const std::string& quiet : leftOut->quiet)
-                m_placer.spare(quiet);
-        }
+    // Under "replace if older", what the scan left out is never pushed into the Trash: the
+    // ignore list, still-running downloads, cloud placeholders, what it leaves out quietly.
+    void spareLeftOut(const LeftOut* leftOut) {
+        if (!m_deferring || !leftOut) return;
+        for (const SkippedItem& skipped : leftOut->listed)
+            m_placer.spare(skipped.url);
+        for (const std::string& quiet : leftOut->quiet)
+            m_placer.spare(quiet);
     }
 
     void reserve(size_t count) { m_plan.items.reserve(count); }
@@ -134,15 +131,35 @@ class Build {
     // Decides one item. When a rule takes it, the plan holds a copy, or the item itself
     // moved out of `owned` (which is then the same item).
     void add(const FileItem& item, FileItem* owned) {
-        const Rule* rule = ruleFor(item);
-        if (!rule) return;
-        Placer::Candidate c = candidate(*rule, item);
-        const std::string url = item.url;
+        const Verdict verdict = ruleFor(item);
+        if (!verdict.rule) {
+            // Left alone by a test that protects it (an item no rule takes is fair game).
+            if (m_deferring && !verdict.unmatched) m_placer.spare(item.url);
+            return;
+        }
+        Placer::Candidate c = candidate(*verdict.rule, item);
         c.item.item = owned ? std::move(*owned) : item;
-        place(std::move(c), url);
+        if (!m_deferring) {
+            place(std::move(c));
+            return;
+        }
+        // The tidy acts on it, so no other item may replace it; one it leaves just as it is
+        // may be replaced.
+        if (!Placer::leavesUntouched(c)) m_placer.spare(c.item.item.url);
+        m_pending.emplace_back(std::make_unique<Placer::Candidate>(std::move(c)));
     }
 
-    Plan take() { return std::move(m_plan); }
+    // The plan, once every item was added. Deferred items are placed now, in scan order.
+    Plan take() {
+        for (auto& pending : m_pending) {
+            if (auto* skipped = std::get_if<SkippedItem>(&pending))
+                m_plan.skipped.push_back(std::move(*skipped));
+            else
+                place(std::move(*std::get<std::unique_ptr<Placer::Candidate>>(pending)));
+        }
+        m_pending.clear();
+        return std::move(m_plan);
+    }
 
   private:
     static Plan emptyPlan(const Profile& profile, DateTime now) {
@@ -159,22 +176,30 @@ class Build {
     }
 
     void skip(const FileItem& item, std::string reason) {
-        m_plan.skipped.push_back({item.url, std::move(reason)});
+        if (m_deferring)
+            m_pending.emplace_back(SkippedItem{item.url, std::move(reason)});
+        else
+            m_plan.skipped.push_back({item.url, std::move(reason)});
     }
 
-    // The rule that takes the item, or none when an earlier test settled it (recorded in
-    // the plan).
-    const Rule* ruleFor(const FileItem& item) {
+    // How the tests before the rule's actions settled an item: the rule that takes it, or
+    // none (recorded in the plan), and then whether that was because no rule matched.
+    struct Verdict {
+        const Rule* rule = nullptr;
+        bool unmatched = false;
+    };
+
+    Verdict ruleFor(const FileItem& item) {
         if (auto refusal = m_guard.refusal(item.url)) {
             skip(item, "Protected: " + *refusal);
-            return nullptr;
+            return {};
         }
         if (!m_leaveAlone.empty()) {
             const std::string canonical =
                 path::appending(Paths::resolvedFolder(path::deletingLastComponent(item.url)), item.name);
             if (m_leaveAlone.contains(TextKey::lower(canonical))) {
                 skip(item, "You chose to always leave this alone");
-                return nullptr;
+                return {};
             }
         }
         if (m_leavesRecent) {
@@ -182,19 +207,19 @@ class Build {
             if (added && *added > m_recentCutoff) {
                 ++m_plan.leftRecent;
                 skip(item, recentReason(m_recentDays));
-                return nullptr;
+                return {};
             }
         }
         if (stillArriving(item)) {
             ++m_plan.stillArriving;
-            return nullptr;
+            return {};
         }
         const auto found = std::find_if(m_matchers.begin(), m_matchers.end(),
                                         [&](const Matcher::Prepared& m) { return m.matches(item); });
         if (found == m_matchers.end()) {
             ++m_plan.unmatched;
             skip(item, unmatchedReason(item.kind));
-            return nullptr;
+            return {.unmatched = true};
         }
         const Rule& rule = *m_enabled[static_cast<size_t>(found - m_matchers.begin())];
         if (!m_keepOut.empty()) {
@@ -205,14 +230,14 @@ class Build {
             if (blocking != m_keepOut.end()) {
                 skip(item, "Learned: " + lowerFirst((*blocking)->because) + ", so " + curlyQuoted(rule.name) +
                                " leaves items like this alone (Settings \u203a Learned)");
-                return nullptr;
+                return {};
             }
         }
         if (m_automatic && rule.trashes() && !m_profile.automation.allowTrash) {
             skip(item, curlyQuoted(rule.name) + " moves to Trash, which only happens when you tidy by hand");
-            return nullptr;
+            return {};
         }
-        return &rule;
+        return {.rule = &rule};
     }
 
     bool stillArriving(const FileItem& item) const {
@@ -287,12 +312,13 @@ class Build {
     }
 
     // Placing the candidate and handling name clashes is the Placer's work.
-    void place(Placer::Candidate c, const std::string& url) {
+    void place(Placer::Candidate c) {
+        std::string url = c.item.item.url;
         auto outcome = m_placer.place(std::move(c));
         if (auto* planned = std::get_if<PlanItem>(&outcome))
             m_plan.items.push_back(std::move(*planned));
         else if (auto* refused = std::get_if<Placer::Refused>(&outcome))
-            m_plan.skipped.push_back({url, std::move(refused->reason)});
+            m_plan.skipped.push_back({std::move(url), std::move(refused->reason)});
         else
             ++m_plan.alreadyInPlace;
     }
@@ -314,6 +340,11 @@ class Build {
     std::vector<const Rule*> m_enabled;
     std::vector<Matcher::Prepared> m_matchers;       // one per enabled rule, same order
     std::unordered_map<std::string, int> m_counters; // by rule id
+    // Under "replace if older" every item is decided before any is placed: whether a newer
+    // item may push the one in its way into the Trash depends on what this tidy does with
+    // that one, which may come later in scan order. Until then the plan's entries wait here.
+    const bool m_deferring;
+    std::vector<std::variant<SkippedItem, std::unique_ptr<Placer::Candidate>>> m_pending;
 };
 
 // The whole build. Items are copied into the plan from `items`, or moved out of `consumed`
@@ -324,7 +355,7 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
     // Every destination folder below the source would list the source again for markers.
     const CloudDrives::MarkerScope markers;
     Build build(profile, lessons, cantMove, trigger, now);
-    build.spareScanned(items, leftOut);
+    build.spareLeftOut(leftOut);
     build.reserve(items.size());
     for (size_t index = 0; index < items.size(); ++index)
         build.add(items[index], consumed ? &(*consumed)[index] : nullptr);

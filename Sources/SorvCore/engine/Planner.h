@@ -31,7 +31,9 @@ namespace Planner {
 /// lessons to obey; `cantMove` holds canonical paths of items whose earlier move failed for
 /// want of a Trash on their disk; `now` is the moment conditions, recent and still-arriving
 /// items are judged against, and whose date and time name a dated output folder. Never fails.
-/// Under "replace if older" none of `items` is ever the item a move replaces.
+/// Under "replace if older" a move replaces none of `items` that the plan acts on or that
+/// a test leaves alone (protected, named by a lesson, recent, still arriving); one that no
+/// rule takes, or that its rule leaves just as it is, may be replaced when older.
 [[nodiscard]] Plan build(const Profile& profile, const std::vector<FileItem>& items,
                          const std::vector<Lesson>& lessons, const std::unordered_set<std::string>& cantMove,
                          RunTrigger trigger, DateTime now);
