@@ -68,7 +68,11 @@ TEST_F(ExecutorTest, EachKindDoesItsOneThing) {
     EXPECT_EQ(executor.perform(opOf(OpKind::mkdir, dir / "new")), Executor::Performed{});
     EXPECT_TRUE(exists(dir / "new"));
 
-    EXPECT_EQ(executor.perform(opOf(OpKind::move, dir / "a.txt", dir / "new/a.txt")), Executor::Performed{});
+    // A rename keeps the item's identity, so the move knows it without looking again.
+    const auto before = ItemChecks::identity(dir / "a.txt");
+    const auto moved = executor.perform(opOf(OpKind::move, dir / "a.txt", dir / "new/a.txt"));
+    EXPECT_EQ(moved, (Executor::Performed{std::nullopt, std::nullopt, before}));
+    EXPECT_EQ(moved.identity, ItemChecks::identity(dir / "new/a.txt"));
     EXPECT_EQ(readFile(dir / "new/a.txt"), "A");
     EXPECT_FALSE(exists(dir / "a.txt"));
 

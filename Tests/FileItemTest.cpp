@@ -129,6 +129,23 @@ TEST_F(FileItemTest, TagsAreReadTrimmedWithEmptyPiecesDropped) {
     EXPECT_EQ(FileItem::read(p)->tags, (std::vector<std::string>{"Red", "Work", "Röt"}));
 }
 
+TEST_F(FileItemTest, AttributesAreFoundByTheirWholeNameInALongListAndReadWhateverTheirSize) {
+    // The names are listed once and matched whole; a list or a value longer than the first
+    // buffer is read all the same.
+    const std::string p = dir / "many.txt";
+    writeFile(p, "x");
+    for (int i = 10; i < 35; ++i) // 25 names of 44 bytes, over a kilobyte in all
+        setAttr(p, "user.filler." + std::to_string(i) + std::string(30, 'n'), "v");
+    setAttr(p, "user.xdg.tag", "Prefix only");
+    setAttr(p, "user.xdg.origin.url", "https://example.org/" + std::string(600, 'p'));
+    const auto item = FileItem::read(p);
+    EXPECT_TRUE(item->tags.empty());
+    ASSERT_EQ(item->whereFrom.size(), 1u);
+    EXPECT_EQ(item->whereFrom[0].size(), 620u);
+    setAttr(p, "user.xdg.tags", "Red");
+    EXPECT_EQ(FileItem::read(p)->tags, (std::vector<std::string>{"Red"}));
+}
+
 TEST_F(FileItemTest, DownloadSourcesInOriginThenReferrerOrder) {
     const std::string p = dir / "setup.deb";
     writeFile(p, "x");

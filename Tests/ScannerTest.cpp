@@ -132,6 +132,28 @@ TEST_F(ScannerTest, RecursiveListingPrunesAndReportsFolders) {
     EXPECT_EQ(listed, (std::vector<std::string>{"Thing.app", "report.pdf", "secret.txt", "top.txt"}));
 }
 
+TEST_F(ScannerTest, DownloadsInProgressAreFoundFromTheListingAtAnyDepth) {
+    // The partner names are taken from what the listing met, links and ignored names too.
+    writeFile(downloads + "/film.mkv", "x");
+    writeFile(downloads + "/film.mkv.crdownload", "x");
+    writeFile(downloads + "/Work/report.pdf", "x");
+    writeFile(downloads + "/Work/report.pdf.part.target", "x");
+    ASSERT_EQ(symlink("report.pdf.part.target", (downloads + "/Work/report.pdf.part").c_str()), 0);
+    writeFile(downloads + "/Work/done.pdf", "x");
+    writeFile(downloads + "/done.pdf.download", "x"); // a partner only beside the item counts
+    for (bool recursive : {false, true}) {
+        const auto r = scan(setup(recursive), {"*.crdownload"});
+        std::set<std::string> downloading;
+        for (const auto& s : r.skipped)
+            if (s.reason == "Still downloading") downloading.insert(path::lastComponent(s.url));
+        if (recursive)
+            EXPECT_EQ(downloading, (std::set<std::string>{"film.mkv", "report.pdf", "report.pdf.part",
+                                                          "done.pdf.download"}));
+        else
+            EXPECT_EQ(downloading, (std::set<std::string>{"film.mkv", "done.pdf.download"}));
+    }
+}
+
 TEST_F(ScannerTest, LinksAreItemsAndNeverFollowed) {
     writeFile(home / "Elsewhere/private.txt", "x");
     makeDirs(downloads);

@@ -102,6 +102,16 @@ TEST_F(UndoerTest, TakenOldPlaceGivesRestoredNamesOrAProblem) {
     EXPECT_EQ(undoer.undo(run, std::nullopt, true).summary(), "No items needed to be moved back.");
 }
 
+TEST_F(UndoerTest, AnOldFolderRemovedSinceIsMadeAgain) {
+    writeFile(dir / "Old/Deeper/a.txt", "A");
+    const std::string run = tidy(dir.path(), {{dir / "Old/Deeper/a.txt", dir / "Docs/a.txt"}});
+    ASSERT_EQ(rmdir((dir / "Old/Deeper").c_str()), 0);
+    ASSERT_EQ(rmdir((dir / "Old").c_str()), 0);
+    const auto outcome = undoer.undo(run, std::nullopt, false);
+    EXPECT_TRUE(outcome.problems.empty());
+    EXPECT_EQ(readFile(dir / "Old/Deeper/a.txt"), "A");
+}
+
 TEST_F(UndoerTest, FreeNameFitsTheNameLimit) {
     const std::string name = std::string(250, 'n') + ".pdf";
     writeFile(dir / name);

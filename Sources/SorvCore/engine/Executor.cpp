@@ -19,6 +19,7 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 namespace sorv {
 
@@ -42,10 +43,28 @@ std::string lower(const std::string& s) {
     return TextKey::lower(s);
 }
 
-NewOp folderOp(int seq, OpKind kind, const std::string& folder) {
-    const std::string f = Paths::canonical(folder);
+NewOp folderOp(int seq, OpKind kind, const std::string& f) {
     return NewOp{seq, f, kind, f, std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt};
 }
+
+// `Paths::canonical` for the many paths of one plan, each folder resolved once: nothing
+// is created while the operations are built, and most targets share a few folders, some
+// not made yet (which the shared cache does not keep).
+class Canonical {
+  public:
+    std::string operator()(const std::string& p) {
+        std::string parent = path::standardize(path::deletingLastComponent(p));
+        auto known = m_folders.find(parent);
+        if (known == m_folders.end()) {
+            std::string resolved = Paths::resolvedFolder(parent);
+            known = m_folders.emplace(std::move(parent), std::move(resolved)).first;
+        }
+        return path::appending(known->second, path::lastComponent(p));
+    }
+
+  private:
+    std::unordered_map<std::string, std::string> m_folders;
+};
 
 // The folder that must already exist: the dated output folder is made by the run.
 std::string requiredFolder(const Plan& plan) {
@@ -56,14 +75,21 @@ std::string requiredFolder(const Plan& plan) {
 std::vector<std::string> missingFolders(const std::vector<PlanItem>& items) {
     std::vector<std::string> folders;
     std::set<std::string> planned;
+    // Nothing is created until the list is complete, so each folder is looked at once.
+    std::unordered_map<std::string, bool> present;
+    auto exists = [&](const std::string& folder) {
+        auto known = present.find(folder);
+        if (known == present.end()) known = present.emplace(folder, FileOps::existsFollowing(folder)).first;
+        return known->second;
+    };
     auto need = [&](const std::string& target) {
         std::string folder = path::standardize(path::deletingLastComponent(target));
-        if (FileOps::existsFollowing(folder)) return;
+        if (exists(folder)) return;
         std::vector<std::string> missing;
         while (folder != "/" && !folder.empty() && !planned.count(folder)) {
             missing.push_back(folder);
             folder = path::deletingLastComponent(folder);
-            if (FileOps::existsFollowing(folder)) break;
+            if (exists(folder)) break;
         }
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
             planned.insert(*it);
@@ -84,31 +110,32 @@ std::vector<NewOp> operationsFor(const std::vector<std::string>& folders,
                                  const std::vector<PlanItem>& items) {
     std::vector<NewOp> ops;
     int seq = 0;
+    Canonical canonical;
     for (const auto& folder : folders)
-        ops.push_back(folderOp(++seq, OpKind::mkdir, folder));
+        ops.push_back(folderOp(++seq, OpKind::mkdir, canonical(folder)));
     for (const auto& pi : items) {
-        const std::string path = Paths::canonical(pi.item.url);
+        const std::string path = canonical(pi.item.url);
         const std::string& rule = pi.ruleName;
         if (pi.compressTo)
-            ops.push_back(NewOp{++seq, path, OpKind::zip, path, Paths::canonical(*pi.compressTo),
-                                pi.item.size, rule, std::nullopt, std::nullopt});
+            ops.push_back(NewOp{++seq, path, OpKind::zip, path, canonical(*pi.compressTo), pi.item.size, rule,
+                                std::nullopt, std::nullopt});
         if (pi.copyTo)
-            ops.push_back(NewOp{++seq, path, OpKind::copy, path, Paths::canonical(*pi.copyTo), pi.item.size,
-                                rule, std::nullopt, std::nullopt});
+            ops.push_back(NewOp{++seq, path, OpKind::copy, path, canonical(*pi.copyTo), pi.item.size, rule,
+                                std::nullopt, std::nullopt});
         if (!pi.addTags.empty())
             ops.push_back(NewOp{++seq, path, OpKind::tag, path, jsonList(pi.addTags), 0, rule,
                                 jsonList(pi.item.tags), std::nullopt});
         if (pi.replaces) {
             const auto replaced = FileItem::read(*pi.replaces, false);
-            ops.push_back(NewOp{++seq, path, OpKind::trash, Paths::canonical(*pi.replaces), std::nullopt,
+            ops.push_back(NewOp{++seq, path, OpKind::trash, canonical(*pi.replaces), std::nullopt,
                                 replaced ? replaced->size : 0, rule, std::string("replaced"), std::nullopt});
         }
         if (pi.trash)
             ops.push_back(NewOp{++seq, path, OpKind::trash, path, std::nullopt, pi.item.size, rule,
                                 std::nullopt, pi.item.dateAdded});
         else if (pi.moveTo)
-            ops.push_back(NewOp{++seq, path, OpKind::move, path, Paths::canonical(*pi.moveTo), pi.item.size,
-                                rule, std::nullopt, pi.item.dateAdded});
+            ops.push_back(NewOp{++seq, path, OpKind::move, path, canonical(*pi.moveTo), pi.item.size, rule,
+                                std::nullopt, pi.item.dateAdded});
     }
     return ops;
 }
@@ -208,11 +235,12 @@ class Performing {
                 // it from anything that takes its name later.
                 if (op.kind == OpKind::move || op.kind == OpKind::copy || op.kind == OpKind::zip) {
                     const auto where = result.dst ? result.dst : op.dst;
-                    if (where)
-                        if (auto ident = ItemChecks::identity(*where)) {
-                            update.fileID = ident->id;
-                            update.fileSize = ident->size;
-                        }
+                    std::optional<ItemChecks::Identity> ident = result.identity;
+                    if (!ident && where) ident = ItemChecks::identity(*where);
+                    if (ident) {
+                        update.fileID = ident->id;
+                        update.fileSize = ident->size;
+                    }
                 }
                 if (op.kind == OpKind::move || (op.kind == OpKind::trash && op.src == op.item))
                     touched.push_back(path::deletingLastComponent(op.src));
@@ -317,7 +345,7 @@ void removeEmptied(Executor& executor, Store& store, const std::string& runID, i
                    const std::vector<std::string>& folders) {
     for (const auto& folder : folders) {
         if (!Executor::isEffectivelyEmpty(folder)) continue;
-        const NewOp op = folderOp(++seq, OpKind::trashEmpty, folder);
+        const NewOp op = folderOp(++seq, OpKind::trashEmpty, Paths::canonical(folder));
         std::vector<std::int64_t> one;
         try {
             one = store.insertOps(runID, {op});

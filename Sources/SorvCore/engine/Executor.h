@@ -66,6 +66,9 @@ class Executor {
         std::optional<std::string> dst; // where the item ended up when the journal does not know it yet
         std::optional<std::string>
             extra; // "cross:" + the source's place in the Trash after a move to another disk
+        // The identity of the item where it ended up, when the operation knows it without
+        // looking again (a rename keeps the item's identity).
+        std::optional<Identity> identity;
         bool operator==(const Performed&) const = default;
     };
 
@@ -130,6 +133,7 @@ class Executor {
 
   private:
     Performed move(const std::string& src, const std::string& dst);
+    Performed moveAcross(const std::string& src, const std::string& dst);
     Performed caseOnlyRename(const std::string& src, const std::string& dst);
     Performed copyItem(const std::string& src, const std::string& dst);
     Performed tag(const std::string& src, const std::optional<std::string>& dst);

@@ -219,11 +219,10 @@ Executor::Performed Executor::perform(const NewOp& op) {
 }
 
 Executor::Performed Executor::move(const std::string& src, const std::string& dst) {
-    if (!FileOps::existsFollowing(src) && !ItemChecks::isSymlink(src)) throw SorvError::missingItem(src);
-    if (FileOps::exists(dst)) {
-        if (ItemChecks::isSameFile(src, dst)) return caseOnlyRename(src, dst);
-        throw occupied(dst);
-    }
+    // The one look at the source before it moves. Nothing there (a link whose target is
+    // gone is still an item) means nothing to move.
+    const std::optional<ItemChecks::Status> source = ItemChecks::status(src);
+    if (!source) throw SorvError::missingItem(src);
     const std::string dstFolder = path::deletingLastComponent(dst);
     bool sameVolume = true;
     if (volumeOverride) {
@@ -233,14 +232,27 @@ Executor::Performed Executor::move(const std::string& src, const std::string& ds
         const auto b = volume(dstFolder);
         sameVolume = !(a && b && *a != *b);
     }
-    if (sameVolume) {
-        try {
-            FileOps::rename(src, dst);
-            return {};
-        } catch (const FileError& e) {
-            if (!FileOps::isCrossDevice(e)) throw;
+    if (!sameVolume) return moveAcross(src, dst);
+    // The rename never replaces: an occupied target refuses it, with nothing done.
+    try {
+        FileOps::rename(src, dst);
+        return {std::nullopt, std::nullopt, source->identity};
+    } catch (const FileError& e) {
+        if (FileOps::isOccupied(e)) {
+            if (ItemChecks::isSameFile(src, dst)) return caseOnlyRename(src, dst);
+            throw occupied(dst);
         }
+        if (!FileOps::isCrossDevice(e)) throw;
     }
+    return moveAcross(src, dst);
+}
+
+Executor::Performed Executor::moveAcross(const std::string& src, const std::string& dst) {
+    if (FileOps::exists(dst)) {
+        if (ItemChecks::isSameFile(src, dst)) return caseOnlyRename(src, dst);
+        throw occupied(dst);
+    }
+    const std::string dstFolder = path::deletingLastComponent(dst);
 
     // Another disk: copy under a temporary name, verify, make it durable, give it its
     // name, and only then let the original go.
@@ -277,7 +289,7 @@ Executor::Performed Executor::move(const std::string& src, const std::string& ds
         removeQuietly(dst);
         throw SorvError::noTrash(path::lastComponent(src));
     }
-    return {std::nullopt, "cross:" + trashed.value_or("")};
+    return {std::nullopt, "cross:" + trashed.value_or(""), std::nullopt};
 }
 
 Executor::Performed Executor::caseOnlyRename(const std::string& src, const std::string& dst) {
@@ -335,19 +347,19 @@ Executor::Performed Executor::zip(const std::string& src, const std::string& dst
 
 Executor::Performed Executor::trash(const std::string& src) {
     const std::string trashed = Trash::trashItem(src);
-    return {Paths::canonical(trashed), std::nullopt};
+    return {Paths::canonical(trashed), std::nullopt, std::nullopt};
 }
 
 Executor::Performed Executor::trashEmptyFolder(const std::string& src) {
     const std::string trashed = Trash::trashItem(src);
-    if (isEffectivelyEmpty(trashed)) return {Paths::canonical(trashed), std::nullopt};
+    if (isEffectivelyEmpty(trashed)) return {Paths::canonical(trashed), std::nullopt, std::nullopt};
     // Something arrived between the emptiness check and the move into the Trash: the
     // folder goes back, with what arrived, unless its place has been taken meanwhile; it
     // then stays in the Trash with its place recorded, so an undo brings it back.
     try {
         FileOps::rename(trashed, src);
     } catch (const std::exception&) {
-        return {Paths::canonical(trashed), std::nullopt};
+        return {Paths::canonical(trashed), std::nullopt, std::nullopt};
     }
     Trash::forget(trashed);
     throw FileError(FileError::fileWriteUnknown, src, src, std::nullopt,

@@ -75,6 +75,9 @@ struct Listing {
     std::vector<std::string> candidates;
     std::vector<SkippedItem> skipped;
     int quiet = 0;
+    // Every path met, so that questions about an item's siblings need no look at the disk;
+    // absent when the listing stopped early and some folder was not listed whole.
+    std::optional<Safety::Listed> met = Safety::Listed{};
 };
 
 void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, Listing& out) {
@@ -103,6 +106,7 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
     const int listError = errno;
     closedir(dir);
     if (listError) throw fileErrorFromErrno(listError, ctx.root, FileAccess::read);
+    out.met->insert(paths.begin(), paths.end());
 
     std::unordered_map<std::string, bool> isDirectory;
     for (auto& e : entries)
@@ -141,8 +145,12 @@ void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled,
             continue;
         }
         if (e->fts_info == FTS_DP) continue;
-        if (isCancelled && isCancelled()) break;
+        if (isCancelled && isCancelled()) {
+            out.met.reset();
+            break;
+        }
         const std::string p = e->fts_path;
+        out.met->insert(p);
         const std::string name = e->fts_name;
         if (e->fts_info == FTS_DNR || e->fts_info == FTS_ERR) {
             // Reported again after the folder was met: it could not be opened.
@@ -182,10 +190,11 @@ void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled,
     }
 }
 
-// The skip reasons of the readable, text-safe items, worked out on all cores: looking for
-// a download's sibling files costs three lookups on disk per item.
+// The skip reasons of the readable, text-safe items, worked out on all cores: without the
+// listing at hand, looking for a download's sibling files costs three lookups on disk per item.
 std::vector<std::optional<Safety::SkipReason>> skipReasons(const std::vector<std::optional<FileItem>>& facts,
-                                                           const SorvOptions& options) {
+                                                           const SorvOptions& options,
+                                                           const Safety::Listed* listed) {
     constexpr std::size_t kChunk = 256;
     std::vector<std::optional<Safety::SkipReason>> out(facts.size());
     const std::size_t chunks = (facts.size() + kChunk - 1) / kChunk;
@@ -194,7 +203,8 @@ std::vector<std::optional<Safety::SkipReason>> skipReasons(const std::vector<std
         for (std::size_t c; (c = next.fetch_add(1)) < chunks;) {
             const std::size_t end = std::min(facts.size(), (c + 1) * kChunk);
             for (std::size_t i = c * kChunk; i < end; ++i) // each slot is written by one thread only
-                if (facts[i] && facts[i]->hasTextSafeNames()) out[i] = Safety::skipReason(*facts[i], options);
+                if (facts[i] && facts[i]->hasTextSafeNames())
+                    out[i] = Safety::skipReason(*facts[i], options, listed);
         }
     };
     const std::size_t threads =
@@ -248,7 +258,8 @@ ScanResult scan(const Profile& profile, const IgnoreList& ignore, const std::fun
     result.skipped = std::move(listing.skipped);
     result.quietSkipped = listing.quiet;
     auto facts = FileItem::readAll(listing.candidates);
-    const auto skips = skipReasons(facts, profile.options);
+    const auto skips = skipReasons(facts, profile.options, listing.met ? &*listing.met : nullptr);
+    listing.met.reset();
     for (size_t i = 0; i < facts.size(); ++i) {
         auto& item = facts[i];
         if (!item) {

@@ -63,25 +63,41 @@ void makeFolders(const std::string& folder) {
         throw fileErrorFromErrno(errno, folder, FileAccess::write);
 }
 
-void restoreAdded(const OpRecord& op, const std::string& where) {
-    if (op.added) (void)FileDates::setAdded(where, *op.added);
-}
-
 } // namespace
 
 Undoer::Undoer(Store& store) : m_store(store) {}
 
 bool Undoer::exists(const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 || ItemChecks::isSymlink(p);
+    // Something at the path itself: what a link leads to, or a link that leads nowhere,
+    // in one look.
+    return FileOps::exists(p);
 }
 
 bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at) {
     if (!op.fileID || !op.dst) return false;
+    const auto now = ItemChecks::status(at);
+    return now && isDifferentItem(op, at, *now);
+}
+
+bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
+    if (!op.fileID || !op.dst) return false;
     if (Paths::canonical(at) != Paths::canonical(*op.dst)) return false;
-    const auto now = ItemChecks::identity(at);
-    if (!now || now->id == *op.fileID) return false;
-    return !(op.fileSize && now->size && *op.fileSize == *now->size);
+    if (now.identity.id == *op.fileID) return false;
+    return !(op.fileSize && now.identity.size && *op.fileSize == *now.identity.size);
+}
+
+void Undoer::restoreAdded(const OpRecord& op, const std::string& where, Pass& pass) {
+    if (!op.added) return;
+    // Items come back into a few folders, each looked at once per undo.
+    std::string folder = path::deletingLastComponent(where);
+    if (folder != pass.folder || !pass.folderIdentity) {
+        struct stat st {};
+        pass.folderIdentity.reset();
+        if (::stat(folder.c_str(), &st) == 0) pass.folderIdentity.emplace(st.st_dev, st.st_ino);
+        pass.folder = std::move(folder);
+    }
+    if (pass.folderIdentity)
+        (void)FileDates::setAdded(where, *op.added, pass.folderIdentity->first, pass.folderIdentity->second);
 }
 
 std::string Undoer::freeName(const std::string& url) {
@@ -110,6 +126,9 @@ void Undoer::place(const std::string& from, const std::string& at) {
     } catch (const FileError& e) {
         if (!FileOps::isCrossDevice(e)) throw;
     }
+    // The rename refused before it could tell whether `at` is taken; no copy is made for
+    // a place that is.
+    if (exists(at)) throw FileError(FileError::fileWriteFileExists, at, at, EEXIST);
     Executor::removePartials(at); // what an undo that died here left behind
     const std::string partial = Executor::partialPath(at);
     try {
@@ -140,7 +159,24 @@ void Undoer::place(const std::string& from, const std::string& at) {
 }
 
 std::string Undoer::putBack(const std::string& from, const std::string& to, bool renameOnClash) {
-    const bool taken = exists(to);
+    return putBack(from, to, renameOnClash, exists(to));
+}
+
+void Undoer::placeMakingFolder(const std::string& from, const std::string& at) {
+    // The folder is made only when the item cannot go in for want of it: most items go
+    // back into a folder that is there.
+    const std::string folder = path::deletingLastComponent(at);
+    try {
+        place(from, at);
+        return;
+    } catch (const FileError& e) {
+        if (e.code() != FileError::fileNoSuchFile || FileOps::existsFollowing(folder)) throw;
+    }
+    makeFolders(folder);
+    place(from, at);
+}
+
+std::string Undoer::putBack(const std::string& from, const std::string& to, bool renameOnClash, bool taken) {
     if (taken && ItemChecks::isSameFile(from, to)) {
         CaseRename::rename(from, to);
         return to;
@@ -150,10 +186,9 @@ std::string Undoer::putBack(const std::string& from, const std::string& to, bool
         if (!renameOnClash) throw UndoFailure(kOriginalTaken);
         target = freeName(to);
     }
-    makeFolders(path::deletingLastComponent(target));
     for (int attempt = 1; attempt <= kPlaceAttempts; ++attempt) {
         try {
-            place(from, target);
+            placeMakingFolder(from, target);
             return target;
         } catch (const UndoFailure&) {
             throw;
@@ -189,7 +224,7 @@ bool Undoer::finishEarlierCopyBack(const OpRecord& op, const std::string& now) {
     if (!ItemChecks::sameTree(op.src, now)) return false;
     (void)FileCopy::removeItem(now);
     Trash::forget(now);
-    restoreAdded(op, op.src);
+    if (op.added) (void)FileDates::setAdded(op.src, *op.added);
     return true;
 }
 
@@ -221,7 +256,7 @@ void Undoer::removeCreatedFolder(const std::string& folder) {
     throw fileErrorFromErrno(errno, folder, FileAccess::write);
 }
 
-void Undoer::takeOutOfTrash(const OpRecord& op, bool renameOnClash) {
+void Undoer::takeOutOfTrash(const OpRecord& op, bool renameOnClash, Pass& pass) {
     std::optional<std::string> from;
     if (op.dst && !op.dst->empty()) {
         if (exists(*op.dst)) from = *op.dst;
@@ -233,31 +268,48 @@ void Undoer::takeOutOfTrash(const OpRecord& op, bool renameOnClash) {
     }
     if (!from) throw UndoFailure(kTrashEmptied);
     const std::string where = putBack(*from, op.src, renameOnClash);
-    restoreAdded(op, where);
+    restoreAdded(op, where, pass);
 }
 
 void Undoer::reverse(const OpRecord& op, bool renameOnClash) {
+    Pass pass;
+    reverse(op, renameOnClash, pass);
+}
+
+void Undoer::reverse(const OpRecord& op, bool renameOnClash, Pass& pass) {
     switch (op.kind) {
     case OpKind::mkdir:
         if (Executor::isEffectivelyEmpty(op.src)) removeCreatedFolder(op.src);
         return;
     case OpKind::move: {
         if (!op.dst) return;
-        const std::string now = m_store.currentLocation(*op.dst, op.id);
-        if (!exists(now)) throw UndoFailure(kNotWhereLeft);
+        const std::string now = pass.location ? *pass.location : m_store.currentLocation(*op.dst, op.id);
+        // One look at the item tells whether it is there and whether it is still the one
+        // the tidy moved.
+        const std::optional<ItemChecks::Status> status = ItemChecks::status(now);
+        if (!status) throw UndoFailure(kNotWhereLeft);
         if (Trash::isInTrash(now)) throw UndoFailure(kTrashedSince);
-        if (isDifferentItem(op, now)) throw UndoFailure(kDifferentItem);
-        if (finishEarlierCopyBack(op, now)) return;
-        const std::string where = putBack(now, op.src, renameOnClash);
-        restoreAdded(op, where);
+        if (isDifferentItem(op, now, *status)) throw UndoFailure(kDifferentItem);
+        // Most old places are free: the rename itself finds out, as it never replaces.
+        std::string where = op.src;
+        try {
+            placeMakingFolder(now, op.src);
+        } catch (const UndoFailure&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (!isOccupiedError(e)) throw;
+            if (finishEarlierCopyBack(op, now)) return;
+            where = putBack(now, op.src, renameOnClash, true);
+        }
+        restoreAdded(op, where, pass);
         return;
     }
     case OpKind::trash:
         if (op.extra == "replaced" || !exists(op.src) || (op.dst && exists(*op.dst)))
-            takeOutOfTrash(op, renameOnClash);
+            takeOutOfTrash(op, renameOnClash, pass);
         return;
     case OpKind::trashEmpty:
-        if (!exists(op.src)) takeOutOfTrash(op, renameOnClash);
+        if (!exists(op.src)) takeOutOfTrash(op, renameOnClash, pass);
         return;
     case OpKind::tag: {
         std::vector<std::string> added;
@@ -337,13 +389,28 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
 
     std::vector<OpUpdate> queue;
     int done = 0;
-    for (const auto& op : kept) {
+    Pass pass;
+    std::vector<std::string> locations; // of the moves among the next batch of operations
+    size_t nextLocation = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const OpRecord& op = kept[i];
+        if (i % kBatchSize == 0) {
+            // Where the moved items of the batch are now, asked of the journal together.
+            std::vector<std::pair<std::string, std::int64_t>> asked;
+            for (size_t j = i; j < std::min(kept.size(), i + kBatchSize); ++j)
+                if (kept[j].kind == OpKind::move && kept[j].dst) asked.emplace_back(*kept[j].dst, kept[j].id);
+            locations = m_store.currentLocations(asked);
+            nextLocation = 0;
+        }
+        pass.location.reset();
+        if (op.kind == OpKind::move && op.dst && nextLocation < locations.size())
+            pass.location = std::move(locations[nextLocation++]);
         if (counted(op.kind)) {
             ++done;
             if (progress) progress(done, outcome.total);
         }
         try {
-            reverse(op, renameOnClash);
+            reverse(op, renameOnClash, pass);
             queue.push_back(opResult(op.id, OpState::undone));
             if (counted(op.kind)) ++outcome.restored;
         } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 // later process tell a live undo from an abandoned one.
 
 #include "journal/JournalRecords.h"
+#include "platform/ItemChecks.h"
 
 #include <cstdint>
 #include <functional>
@@ -80,9 +81,21 @@ class Undoer {
     static bool exists(const std::string& path);
     /// The item now at a move's destination is known not to be the one the move put there.
     static bool isDifferentItem(const OpRecord& op, const std::string& at);
+    /// The same, with the item's status at `at` already read.
+    static bool isDifferentItem(const OpRecord& op, const std::string& at, const ItemChecks::Status& now);
 
   private:
-    void takeOutOfTrash(const OpRecord& op, bool renameOnClash);
+    /// What one undo learns once and uses for many operations.
+    struct Pass {
+        std::optional<std::string> location; // where the operation's item is now, read beforehand
+        std::string folder;                  // the folder whose identity is known
+        std::optional<std::pair<unsigned long long, unsigned long long>> folderIdentity;
+    };
+    void reverse(const OpRecord& op, bool renameOnClash, Pass& pass);
+    std::string putBack(const std::string& from, const std::string& to, bool renameOnClash, bool taken);
+    void placeMakingFolder(const std::string& from, const std::string& at);
+    void restoreAdded(const OpRecord& op, const std::string& where, Pass& pass);
+    void takeOutOfTrash(const OpRecord& op, bool renameOnClash, Pass& pass);
     void removeCreatedFolder(const std::string& folder);
     /// Completes a put-back across disks that stopped before removing the item's other
     /// copy at `now`; false when the item at the old place is not that copy back.

@@ -320,13 +320,13 @@ void SQLite::forEach(const std::string& sql, const Params& params,
     finish(sql, st);
 }
 
-void SQLite::begin() {
+void SQLite::begin(const char* statement) {
     // A nested "BEGIN IMMEDIATE" would fail, and its rollback would undo the outer
     // transaction, whose remaining statements would then commit one by one.
     bool nested = m_inTransaction || sqlite3_get_autocommit(m_db) == 0;
     assert(!nested && "transactions never nest");
     if (nested) throw SQLiteError("cannot start a transaction within a transaction");
-    exec("BEGIN IMMEDIATE");
+    exec(statement);
     m_inTransaction = true;
 }
 

@@ -160,21 +160,15 @@ class SQLite {
     /// Transactions never nest: calling this inside a transaction is a programmer error
     /// (asserted); without assertions it throws before touching the outer transaction.
     template <class Body> auto transaction(Body&& body) -> std::invoke_result_t<Body&> {
-        std::lock_guard guard(m_lock);
-        begin();
-        try {
-            if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
-                body();
-                commit();
-            } else {
-                auto result = body();
-                commit();
-                return result;
-            }
-        } catch (...) {
-            rollbackQuietly();
-            throw;
-        }
+        return within("BEGIN IMMEDIATE", body);
+    }
+
+    /// Runs `body`, which only reads, inside one "BEGIN" … "COMMIT": its queries see one
+    /// state of the database, and the file locks are taken once instead of once per query.
+    /// Closed on every way out, so no read transaction stays open between uses. Never
+    /// nests, like `transaction`.
+    template <class Body> auto reading(Body&& body) -> std::invoke_result_t<Body&> {
+        return within("BEGIN", body);
     }
 
     /// The connection's lock; every operation takes it. Callers that must keep several
@@ -191,9 +185,27 @@ class SQLite {
     std::size_t cachedStatementCount() const;
 
   private:
+    template <class Body> auto within(const char* beginning, Body& body) -> std::invoke_result_t<Body&> {
+        std::lock_guard guard(m_lock);
+        begin(beginning);
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+                body();
+                commit();
+            } else {
+                auto result = body();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+    }
+
     sqlite3_stmt* prepare(const std::string& sql, const Params& params);
     void finish(const std::string& sql, sqlite3_stmt* statement);
-    void begin();
+    void begin(const char* statement);
     void commit();
     void rollbackQuietly();
     std::string errorMessage() const;

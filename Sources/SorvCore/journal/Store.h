@@ -219,6 +219,9 @@ class Store {
     std::set<std::int64_t> undoneOpIDs(const std::string& runID) const;
     /// Where a journaled item is now: follows at most 50 later moves and trashes of it.
     std::string currentLocation(const std::string& of, std::int64_t after) const;
+    /// `currentLocation` of each (path, operation id), in order, read in one read transaction.
+    std::vector<std::string>
+    currentLocations(const std::vector<std::pair<std::string, std::int64_t>>& asked) const;
 
     // ---- Recording an undo
 

@@ -324,6 +324,24 @@ std::string Store::currentLocation(const std::string& of, std::int64_t after) co
     return current;
 }
 
+std::vector<std::string>
+Store::currentLocations(const std::vector<std::pair<std::string, std::int64_t>>& asked) const {
+    std::vector<std::string> out;
+    out.reserve(asked.size());
+    auto all = [&] {
+        for (const auto& [of, after] : asked)
+            out.push_back(currentLocation(of, after));
+    };
+    try {
+        m_db->reading(all);
+    } catch (const SQLiteError&) {
+        // The transaction could not begin or end: each is asked on its own.
+        out.clear();
+        all();
+    }
+    return out;
+}
+
 // ---- Recording an undo
 
 void Store::beginUndo(const std::string& runID, const std::vector<std::int64_t>& opIDs) {

@@ -50,6 +50,25 @@ bool isPlaceholderExtension(std::string_view ext) {
     return ext == "icloud" || ext == "nextcloud" || ext == "owncloud";
 }
 
+// The folder an item is read in, whose identity a recorded date added is checked against.
+// Asked once for a run of items from one folder (a scan reads thousands from one).
+struct Folder {
+    std::string path;
+    std::optional<std::pair<dev_t, ino_t>> identity;
+
+    const std::optional<std::pair<dev_t, ino_t>>& of(const std::string& url) {
+        std::string folder = path::deletingLastComponent(url);
+        if (folder == path && !path.empty()) return identity;
+        struct stat st {};
+        identity.reset();
+        if (::stat(folder.c_str(), &st) == 0) identity.emplace(st.st_dev, st.st_ino);
+        path = std::move(folder);
+        return identity;
+    }
+};
+
+std::optional<FileItem> readItem(const std::string& url, bool deepSize, Folder& folder);
+
 } // namespace
 
 FileItem::FileItem(std::string url_, std::optional<std::string> name_, std::optional<std::string> ext_,
@@ -102,6 +121,13 @@ DateTime FileItem::tokenDate(ConditionField field) const {
 }
 
 std::optional<FileItem> FileItem::read(const std::string& url, bool deepSize) {
+    Folder folder;
+    return readItem(url, deepSize, folder);
+}
+
+namespace {
+
+std::optional<FileItem> readItem(const std::string& url, bool deepSize, Folder& folder) {
     struct statx sx {};
     if (statx(AT_FDCWD, url.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return std::nullopt;
@@ -119,13 +145,17 @@ std::optional<FileItem> FileItem::read(const std::string& url, bool deepSize) {
     else
         item.size = static_cast<std::int64_t>(sx.stx_size);
 
+    // One listing of the attribute names spares reading each attribute the item lacks.
+    const std::optional<Xattr::Names> attributes = Xattr::Names::of(url);
+    const Xattr::Names* listed = attributes ? &*attributes : nullptr;
+
     // The content type is looked up only when the extension table cannot decide.
     std::optional<std::string> contentType;
     if (!item.isSymlink && !item.isDirectory && !KindDetector::byExt().count(item.ext))
         contentType = MimeTypes::shared().typeForName(item.name);
     item.kind = KindDetector::detect(item.ext, contentType, item.isDirectory, item.isPackage, item.isSymlink);
     if ((item.kind == FileKind::image || item.kind == FileKind::movie) &&
-        KindDetector::isScreenCapture(url, item.name))
+        KindDetector::isScreenCapture(url, item.name, listed))
         item.kind = FileKind::screenshot;
 
     item.volumeID =
@@ -136,11 +166,9 @@ std::optional<FileItem> FileItem::read(const std::string& url, bool deepSize) {
     // would make an old file just moved into Downloads look old.
     {
         std::optional<DateTime> recorded;
-        if (Xattr::size(url, FileDates::kAddedAttribute) > 0) {
-            struct stat folder {};
-            if (stat(path::deletingLastComponent(url).c_str(), &folder) == 0)
-                recorded = FileDates::recordedAdded(url, folder.st_dev, folder.st_ino);
-        }
+        if (Xattr::mayHold(listed, FileDates::kAddedAttribute))
+            if (const auto& where = folder.of(url))
+                recorded = FileDates::recordedAdded(url, where->first, where->second);
         item.dateAdded = recorded ? recorded : std::optional<DateTime>(fromStatx(sx.stx_ctime));
     }
     if (sx.stx_mask & STATX_BTIME) item.dateCreated = fromStatx(sx.stx_btime);
@@ -148,13 +176,15 @@ std::optional<FileItem> FileItem::read(const std::string& url, bool deepSize) {
     item.dateOpened = fromStatx(sx.stx_atime);
 
     if (!item.isSymlink) { // links cannot carry user attributes
-        item.tags = Tags::read(url);
-        item.whereFrom = WhereFrom::read(url);
+        item.tags = Tags::read(url, listed);
+        item.whereFrom = WhereFrom::read(url, listed);
     }
     item.isHidden = !item.name.empty() && item.name.front() == '.';
     item.isCloudPlaceholder = isPlaceholderExtension(item.ext);
     return item;
 }
+
+} // namespace
 
 std::vector<std::optional<FileItem>> FileItem::readAll(const std::vector<std::string>& urls) {
     std::vector<std::optional<FileItem>> items(urls.size());
@@ -164,6 +194,7 @@ std::vector<std::optional<FileItem>> FileItem::readAll(const std::vector<std::st
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         std::vector<std::pair<std::size_t, std::optional<FileItem>>> local;
+        Folder folder;
         for (;;) {
             const std::size_t c = next.fetch_add(1);
             if (c >= chunks) return;
@@ -171,7 +202,7 @@ std::vector<std::optional<FileItem>> FileItem::readAll(const std::vector<std::st
             local.clear();
             local.reserve(end - begin);
             for (std::size_t i = begin; i < end; ++i)
-                local.emplace_back(i, read(urls[i], false));
+                local.emplace_back(i, readItem(urls[i], false, folder));
             std::lock_guard guard(lock);
             for (auto& [i, r] : local)
                 items[i] = std::move(r);

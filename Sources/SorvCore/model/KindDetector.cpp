@@ -155,8 +155,9 @@ FileKind detect(std::string_view ext, const std::optional<std::string>& contentT
     return kindForContentType(*contentType).value_or(Kind::other);
 }
 
-bool isScreenCapture(const std::string& url, std::string_view name) {
-    if (Xattr::size(url, kScreenCaptureAttribute) > 0) return true;
+bool isScreenCapture(const std::string& url, std::string_view name, const Xattr::Names* listed) {
+    if (Xattr::mayHold(listed, kScreenCaptureAttribute) && Xattr::size(url, kScreenCaptureAttribute) > 0)
+        return true;
     // Lower-casing composes first, so a decomposed accent compares equal to the composed
     // one the prefixes are written with.
     const std::string lowered = TextKey::lower(name);

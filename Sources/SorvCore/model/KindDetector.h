@@ -7,6 +7,7 @@
 // first use, safely against concurrent first use; all functions may be called from any thread.
 
 #include "model/FileKind.h"
+#include "platform/Xattr.h"
 
 #include <array>
 #include <optional>
@@ -63,7 +64,9 @@ inline constexpr const char* kScreenCaptureAttribute = "user.sorvane.screencaptu
 [[nodiscard]] std::optional<FileKind> kindForContentType(std::string_view contentType);
 
 /// True when the item carries the screen-capture attribute, or its name in lower case
-/// begins with one of `screenshotPrefixes` (composed and decomposed accents alike).
-[[nodiscard]] bool isScreenCapture(const std::string& url, std::string_view name);
+/// begins with one of `screenshotPrefixes` (composed and decomposed accents alike). With the
+/// item's attribute names at hand (`listed`), the attribute is read only when listed.
+[[nodiscard]] bool isScreenCapture(const std::string& url, std::string_view name,
+                                   const Xattr::Names* listed = nullptr);
 
 } // namespace sorv::KindDetector

@@ -246,20 +246,25 @@ std::optional<std::string> checkDestination(const std::string& url) {
     return std::nullopt;
 }
 
-bool hasDownloadInProgress(const std::string& url) {
+bool hasDownloadInProgress(const std::string& url, const Listed* listed) {
     for (const auto& suffix : inProgressSuffixes()) {
+        const std::string sibling = url + "." + suffix;
+        if (listed) {
+            if (listed->contains(sibling)) return true;
+            continue;
+        }
         struct stat st {};
-        if (lstat((url + "." + suffix).c_str(), &st) == 0) return true;
+        if (lstat(sibling.c_str(), &st) == 0) return true;
     }
     return false;
 }
 
-std::optional<SkipReason> skipReason(const FileItem& item, const SorvOptions& options) {
+std::optional<SkipReason> skipReason(const FileItem& item, const SorvOptions& options, const Listed* listed) {
     for (const auto& n : systemFileNames())
         if (item.name == n) return SkipReason{"System file", true};
     if (options.skipHiddenFiles && item.isHidden) return SkipReason{"Hidden", true};
     if (partialExtensions().count(item.ext) ||
-        ((!item.isDirectory || item.isPackage) && hasDownloadInProgress(item.url)))
+        ((!item.isDirectory || item.isPackage) && hasDownloadInProgress(item.url, listed)))
         return SkipReason{"Still downloading", false};
     if (item.isCloudPlaceholder)
         return SkipReason{"Only in the cloud, not downloaded to this computer", false};

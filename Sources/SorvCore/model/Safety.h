@@ -82,11 +82,18 @@ struct SkipReason {
 /// The refusal of `check` when the folder is protected; absent otherwise.
 [[nodiscard]] std::optional<std::string> checkDestination(const std::string& url);
 
-/// Why a scanned item is left alone, or absent when it may be tidied.
-[[nodiscard]] std::optional<SkipReason> skipReason(const FileItem& item, const SorvOptions& options);
+/// Every path a complete listing of the item's folder met. It answers the questions about
+/// an item's siblings from memory, where the disk would be asked once per sibling name.
+using Listed = std::unordered_set<std::string>;
 
-/// Whether a sibling named like the item plus ".part", ".crdownload" or ".download" exists.
-[[nodiscard]] bool hasDownloadInProgress(const std::string& url);
+/// Why a scanned item is left alone, or absent when it may be tidied. `listed`, when
+/// given, must hold every entry of the item's folder.
+[[nodiscard]] std::optional<SkipReason> skipReason(const FileItem& item, const SorvOptions& options,
+                                                   const Listed* listed = nullptr);
+
+/// Whether a sibling named like the item plus ".part", ".crdownload" or ".download" exists
+/// (on the disk, or in `listed` when given).
+[[nodiscard]] bool hasDownloadInProgress(const std::string& url, const Listed* listed = nullptr);
 
 } // namespace Safety
 } // namespace sorv

@@ -11,6 +11,13 @@
 namespace sorv::FileDates {
 
 bool setAdded(const std::string& url, DateTime date) {
+    struct stat folder {};
+    if (stat(path::deletingLastComponent(url).c_str(), &folder) != 0) return false;
+    return setAdded(url, date, folder.st_dev, folder.st_ino);
+}
+
+bool setAdded(const std::string& url, DateTime date, unsigned long long folderDevice,
+              unsigned long long folderInode) {
     const double t = date.unix();
     if (!std::isfinite(t)) return false;
     const double whole = std::floor(t);
@@ -19,12 +26,9 @@ bool setAdded(const std::string& url, DateTime date) {
     const auto seconds = static_cast<std::int64_t>(whole);
     auto nanos = static_cast<std::int64_t>((t - whole) * 1e9);
     if (nanos > 999999999) nanos = 999999999;
-    struct stat folder {};
-    if (stat(path::deletingLastComponent(url).c_str(), &folder) != 0) return false;
     char text[96];
-    std::snprintf(text, sizeof text, "%" PRId64 " %" PRId64 " %llu:%llu", seconds, nanos,
-                  static_cast<unsigned long long>(folder.st_dev),
-                  static_cast<unsigned long long>(folder.st_ino));
+    std::snprintf(text, sizeof text, "%" PRId64 " %" PRId64 " %llu:%llu", seconds, nanos, folderDevice,
+                  folderInode);
     return Xattr::set(url, kAddedAttribute, text);
 }
 

@@ -22,6 +22,9 @@ inline constexpr const char* kAddedAttribute = "user.sorvane.added";
 /// whole seconds in 64 bits, or the attribute cannot be written (links, file systems
 /// without user attributes).
 [[nodiscard]] bool setAdded(const std::string& url, DateTime date);
+/// The same for an item whose folder's device and inode the caller already knows.
+[[nodiscard]] bool setAdded(const std::string& url, DateTime date, unsigned long long folderDevice,
+                            unsigned long long folderInode);
 
 /// The date recorded by `setAdded` for an item whose folder has the given device and inode;
 /// absent when there is none, it is malformed, or it was written in another folder.

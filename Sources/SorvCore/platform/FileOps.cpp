@@ -157,6 +157,11 @@ bool isCrossDevice(const std::exception& ex) {
     return fe->underlyingPosix() == EXDEV;
 }
 
+bool isOccupied(const FileError& e) {
+    return e.domain() == FileError::Domain::file && e.code() == FileError::fileWriteFileExists &&
+           e.underlyingPosix() == EEXIST;
+}
+
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;

@@ -71,6 +71,9 @@ FileError error(int code, const std::string& from, const std::string& to);
 /// Whether the error says only that the two places lie on different volumes.
 bool isCrossDevice(const std::exception& error);
 
+/// Whether a rename failed only because its target is taken (nothing was done).
+bool isOccupied(const FileError& error);
+
 /// Something is at `path` itself: a symbolic link counts even when it leads nowhere.
 bool exists(const std::string& path);
 

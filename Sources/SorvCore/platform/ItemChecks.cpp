@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fts.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,14 +97,33 @@ bool sameContent(const std::string& a, const std::string& b) {
     return hb && *ha == *hb;
 }
 
-std::optional<Identity> identity(const std::string& p) {
-    struct stat st{};
-    if (::lstat(p.c_str(), &st) != 0) return std::nullopt;
-    Identity out;
-    out.id = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
-             std::to_string(static_cast<unsigned long long>(st.st_ino));
-    if (S_ISREG(st.st_mode)) out.size = st.st_size;
+bool Status::isSymlink() const { return S_ISLNK(type); }
+
+bool Status::isDirectory() const { return S_ISDIR(type); }
+
+std::optional<Status> status(const std::string& p) {
+    struct statx sx{};
+    if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return std::nullopt;
+    Status out;
+    out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.type = sx.stx_mode & S_IFMT;
+    out.identity.id = std::to_string(static_cast<unsigned long long>(out.device)) + ":" +
+                      std::to_string(static_cast<unsigned long long>(sx.stx_ino));
+    if (S_ISREG(sx.stx_mode)) out.identity.size = static_cast<std::int64_t>(sx.stx_size);
+    if (sx.stx_mask & STATX_BTIME) {
+        timespec born{};
+        born.tv_sec = sx.stx_btime.tv_sec;
+        born.tv_nsec = sx.stx_btime.tv_nsec;
+        out.born = DateTime::fromTimespec(born);
+    }
     return out;
+}
+
+std::optional<Identity> identity(const std::string& p) {
+    auto s = status(p);
+    if (!s) return std::nullopt;
+    return std::move(s->identity);
 }
 
 bool walkBelow(const std::string& url, const std::function<bool(const struct stat*)>& visit) {

@@ -19,11 +19,26 @@ namespace sorv::ItemChecks {
 struct Identity {
     std::string id;
     std::optional<std::int64_t> size;
+    bool operator==(const Identity&) const = default;
+};
+
+/// What one look at an item (not following a final link) tells: everything the checks
+/// before and after an operation need, so that an operation asks the disk once.
+struct Status {
+    Identity identity;
+    unsigned type = 0;            // the file type bits of the mode (S_IFREG, S_IFDIR, S_IFLNK…)
+    std::uint64_t device = 0;     // the disk the item is on
+    std::optional<DateTime> born; // birth time, where the file system records one
+    [[nodiscard]] bool isSymlink() const;
+    [[nodiscard]] bool isDirectory() const;
 };
 
 /// Above this size a copy is verified by its size alone.
 inline constexpr std::int64_t kHashLimit = 512'000'000;
 
+/// The item's status from one `statx` (not following a final link); absent when it cannot
+/// be read (nothing there, or no way to look).
+[[nodiscard]] std::optional<Status> status(const std::string& path);
 /// The item's identity (not following a final link); absent when it cannot be read.
 [[nodiscard]] std::optional<Identity> identity(const std::string& path);
 /// The text of the link at `path`; absent when it is not a link.

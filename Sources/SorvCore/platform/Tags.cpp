@@ -24,7 +24,8 @@ std::vector<std::string> parse(std::string_view raw) {
     return tags;
 }
 
-std::vector<std::string> read(const std::string& path) {
+std::vector<std::string> read(const std::string& path, const Xattr::Names* listed) {
+    if (!Xattr::mayHold(listed, kAttribute)) return {};
     const auto raw = Xattr::get(path, kAttribute, 1);
     if (!raw) return {};
     return parse(*raw);

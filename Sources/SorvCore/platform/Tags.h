@@ -6,6 +6,7 @@
 // Stateless; any thread may call these. Never follows a symbolic link at the path itself.
 
 #include "platform/FileOps.h"
+#include "platform/Xattr.h"
 
 #include <string>
 #include <string_view>
@@ -19,8 +20,9 @@ inline constexpr const char* kAttribute = "user.xdg.tags";
 /// writer's closing NUL), empty pieces dropped, order kept.
 [[nodiscard]] std::vector<std::string> parse(std::string_view raw);
 
-/// The item's tags; empty when it has none or they cannot be read.
-[[nodiscard]] std::vector<std::string> read(const std::string& path);
+/// The item's tags; empty when it has none or they cannot be read. With the item's
+/// attribute names at hand (`listed`), an item without tags costs no read.
+[[nodiscard]] std::vector<std::string> read(const std::string& path, const Xattr::Names* listed = nullptr);
 
 /// Replaces the item's tags (an empty list removes the attribute). Throws a `FileError`
 /// when the item cannot hold tags or a tag holds a comma; nothing is written then.

@@ -81,9 +81,10 @@ std::optional<std::string> hostOf(std::string_view s) {
 
 } // namespace
 
-std::vector<std::string> read(const std::string& url) {
+std::vector<std::string> read(const std::string& url, const Xattr::Names* listed) {
     std::vector<std::string> out;
     for (const char* attr : {kOriginAttribute, kReferrerAttribute}) {
+        if (!Xattr::mayHold(listed, attr)) continue;
         auto v = Xattr::get(url, attr, 1, kMaxBytes);
         if (!v) continue;
         while (!v->empty() && v->back() == '\0')

@@ -7,6 +7,8 @@
 // name anything (folder tokens use `host`, never the whole address, which may carry
 // credentials in its query). Stateless; any thread may call these.
 
+#include "platform/Xattr.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,8 +21,9 @@ inline constexpr const char* kReferrerAttribute = "user.xdg.referrer.url";
 inline constexpr std::size_t kMaxBytes = 999999;
 
 /// The download sources of the item at `url` (its own link is not followed): the origin,
-/// then the referring page, those that are present; empty when there are none.
-[[nodiscard]] std::vector<std::string> read(const std::string& url);
+/// then the referring page, those that are present; empty when there are none. With the
+/// item's attribute names at hand (`listed`), only the attributes it holds are read.
+[[nodiscard]] std::vector<std::string> read(const std::string& url, const Xattr::Names* listed = nullptr);
 
 /// The host of the first source that is an address with a host, with one leading "www."
 /// removed (case-sensitive); absent when no source has one.

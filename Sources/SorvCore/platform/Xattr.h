@@ -12,6 +12,25 @@
 
 namespace sorv::Xattr {
 
+/// The names of the attributes an item holds, listed in one call, so that an item without
+/// a given attribute costs no read of it (most items hold none).
+class Names {
+  public:
+    /// Lists the attributes at `path`; absent when they cannot be listed, in which case
+    /// each attribute has to be asked for on its own.
+    [[nodiscard]] static std::optional<Names> of(const std::string& path);
+
+    [[nodiscard]] bool contains(std::string_view name) const;
+
+  private:
+    std::string m_list; // the names, each ended by a NUL, as the system lists them
+};
+
+/// Whether the item may hold the attribute: it is listed, or nothing was listed.
+[[nodiscard]] inline bool mayHold(const Names* listed, std::string_view name) {
+    return !listed || listed->contains(name);
+}
+
 /// Size of the attribute in bytes, or -1 when it is missing or cannot be read.
 [[nodiscard]] long long size(const std::string& path, const std::string& name);
 
