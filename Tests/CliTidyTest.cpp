@@ -349,3 +349,58 @@ TEST_F(CliTidyTest, TidyAndUndoAreBusyWhileAnotherProcessHoldsTheFolder) {
     EXPECT_EQ(Store(data()).runs(5).size(), 1u);
     EXPECT_TRUE(exists(downloads() + "/b.pdf"));
 }
+
+TEST_F(CliTidyTest, TheDataFolderAndEverythingInItAreNeverTidied) {
+    auto withData = [&](const std::string& folder) {
+        std::vector<std::string> env = environment();
+        for (auto& e : env)
+            if (e.rfind("SORVANE_FILES_DATA=", 0) == 0) e = "SORVANE_FILES_DATA=" + folder;
+        return env;
+    };
+    auto setup = [&](const std::string& folder, const std::string& dataFolder, bool subfolders) {
+        Store store(dataFolder);
+        Profile p = BuiltInRules::recommendedProfile(folder);
+        p.name = path::lastComponent(folder);
+        p.options.leaveRecentDays = 0;
+        p.options.includeSubfolders = subfolders;
+        store.save(p);
+    };
+    auto names = [&](const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& [name, content] : tree(folder))
+            out.push_back(name);
+        return out;
+    };
+
+    // The data folder is the folder being tidied: refused before anything is listed.
+    makeDirs(downloads());
+    writeFile(downloads() + "/a.pdf", "a");
+    setup(downloads(), downloads(), false);
+    makeDirs(downloads() + "/locks");
+    const auto before = names(downloads());
+    const auto refused = runProcess(cliPath(), {"tidy", "Downloads", "--yes"}, withData(downloads()));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "This is Sorvane File\u2019s data folder: it holds the undo records of every tidy. "
+              "Choose another folder.\n");
+    EXPECT_EQ(names(downloads()), before);
+
+    // The data folder lies inside it: everything else is tidied, the data folder is not entered.
+    const std::string desktop = inHome("Desktop"), inner = desktop + "/data";
+    writeFile(desktop + "/b.pdf", "b");
+    setup(desktop, inner, true);
+    const auto preview = runProcess(cliPath(), {"preview", "Desktop"}, withData(inner));
+    EXPECT_NE(
+        preview.out.find("  data: Protected: It is Sorvane File\u2019s data folder, which holds the undo "
+                         "records of every tidy.\n"),
+        std::string::npos)
+        << preview.out;
+    EXPECT_EQ(preview.out.find("sorvane-files.sqlite"), std::string::npos) << preview.out;
+    const auto tidy = runProcess(cliPath(), {"tidy", "Desktop", "--yes"}, withData(inner));
+    EXPECT_EQ(tidy.status, 0) << tidy.err;
+    EXPECT_FALSE(exists(desktop + "/b.pdf"));
+    EXPECT_TRUE(exists(inner + "/sorvane-files.sqlite"));
+    const auto undo = runProcess(cliPath(), {"undo", "last"}, withData(inner));
+    EXPECT_EQ(undo.out, "Put 1 item back where it was.\n") << "every undo record is still there";
+    EXPECT_TRUE(exists(desktop + "/b.pdf"));
+}

@@ -101,6 +101,25 @@ TEST_F(GuardTest, AppDataFoldersPointedElsewhereAreRefused) {
     EXPECT_EQ(Guard::refusal(h("Documents/other"), {home}), std::nullopt);
 }
 
+TEST_F(GuardTest, AnOpenEnginesDataFolderIsNeverTouched) {
+    makeDirs(h("Downloads/data/locks"));
+    ASSERT_EQ(symlink(h("Downloads/data").c_str(), h("Downloads/to-data").c_str()), 0);
+    const std::vector<std::string> roots{h("Downloads")};
+    {
+        const Safety::OwnDataFolder held(h("Downloads/to-data"));
+        EXPECT_EQ(Guard::refusal(h("Downloads/data"), roots), Guard::kOwnDataFolder);
+        EXPECT_EQ(Guard::refusal(h("Downloads/DATA/sorvane-files.sqlite-wal"), roots),
+                  Guard::kInOwnDataFolder);
+        EXPECT_EQ(Guard::refusal(h("Downloads/to-data/locks/new"), roots), Guard::kInOwnDataFolder)
+            << "a path through a link to it is judged where it leads";
+        EXPECT_EQ(Guard::refusal(h("Downloads/database.pdf"), roots), std::nullopt);
+        { const Safety::OwnDataFolder again(h("Downloads/data")); }
+        EXPECT_EQ(Guard::refusal(h("Downloads/data"), roots), Guard::kOwnDataFolder)
+            << "held while any engine on it is open";
+    }
+    EXPECT_EQ(Guard::refusal(h("Downloads/data"), roots), std::nullopt);
+}
+
 TEST_F(GuardTest, FullPathResolvesTheNearestExistingFolderOnly) {
     makeDirs(h("Real"));
     ASSERT_EQ(symlink(h("Real").c_str(), h("Link").c_str()), 0);

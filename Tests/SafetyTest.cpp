@@ -99,6 +99,21 @@ TEST_F(SafetyTest, FolderVerdicts) {
     }
 }
 
+TEST_F(SafetyTest, AnOpenEnginesDataFolderCantBeTidied) {
+    makeDirs(h("Stuff/inner"));
+    const Safety::OwnDataFolder held(h("Stuff"));
+    EXPECT_EQ(
+        Safety::check(h("Stuff")),
+        FolderCheck::refused("This is Sorvane File\u2019s data folder: it holds the undo records of every "
+                             "tidy. Choose another folder."));
+    EXPECT_EQ(
+        Safety::check(h("Stuff/inner")),
+        FolderCheck::refused("This folder is inside Sorvane File\u2019s data folder, which holds the undo "
+                             "records of every tidy. Choose another folder."));
+    EXPECT_EQ(Safety::check(home + "/"), FolderCheck::refused(kHome))
+        << "a folder holding it is judged as ever";
+}
+
 TEST_F(SafetyTest, XdgFoldersPointedElsewhereHoldAppData) {
     makeDirs(h("AppState/app"));
     ScopedEnv s("XDG_STATE_HOME", h("AppState"));

@@ -1,6 +1,7 @@
 #include "engine/Scanner.h"
 
 #include "model/FolderPattern.h"
+#include "model/Guard.h"
 #include "model/IgnoreList.h"
 #include "model/Profile.h"
 #include "model/Safety.h"
@@ -51,6 +52,7 @@ struct Context {
     std::string destination;  // the destination folder, standardized, links resolved
     bool destinationInside = false;
     std::unordered_set<std::string> outputNames;
+    std::vector<std::string> ownData = Safety::ownDataFolders();
 
     // The resolved form of a path below the root. The walk never follows a link, so every
     // folder below the root is a real folder and only the root itself needs resolving.
@@ -68,6 +70,15 @@ struct Context {
             if (name.starts_with("Tidied ")) return true;
         }
         return destinationInside && own == destination;
+    }
+
+    // An engine's data folder is never entered: one line says why, instead of one per file.
+    bool isOwnData(const std::string& folderPath) const {
+        if (ownData.empty()) return false;
+        const std::string own = resolved(folderPath);
+        for (const auto& data : ownData)
+            if (Safety::isSame(own, data)) return true;
+        return false;
     }
 };
 
@@ -178,6 +189,8 @@ void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled,
             ++out.quiet;
         } else if (isLibraryName(name)) {
             out.skipped.push_back({p, kLibraryReason});
+        } else if (ctx.isOwnData(p)) {
+            out.skipped.push_back({p, std::string("Protected: ") + Guard::kOwnDataFolder});
         } else {
             prune = false;
         }

@@ -36,9 +36,9 @@ std::string lockFolderOf(const Store& store) {
 } // namespace
 
 Sorvane::Sorvane(const std::string& folder)
-    : m_store(std::make_unique<Store>(folder)), m_claims(lockFolderOf(*m_store)),
-      m_executor(std::make_unique<Executor>(*m_store)), m_undoer(std::make_unique<Undoer>(*m_store)),
-      m_learner(std::make_unique<Learner>(*m_store)) {
+    : m_store(std::make_unique<Store>(folder)), m_ownData(m_store->folder()),
+      m_claims(lockFolderOf(*m_store)), m_executor(std::make_unique<Executor>(*m_store)),
+      m_undoer(std::make_unique<Undoer>(*m_store)), m_learner(std::make_unique<Learner>(*m_store)) {
     (void)m_store->reconcileInterrupted();
     (void)m_store->deleteRuns(m_store->historyDays());
 }

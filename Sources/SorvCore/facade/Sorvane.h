@@ -31,6 +31,7 @@
 #include "journal/Store.h"
 #include "model/Plan.h"
 #include "model/Profile.h"
+#include "model/Safety.h"
 
 #include <functional>
 #include <memory>
@@ -110,6 +111,7 @@ class Sorvane {
     // Built in this order: the store creates the data folder (private) before anything
     // is put in it.
     std::unique_ptr<Store> m_store;
+    Safety::OwnDataFolder m_ownData; // never tidied while this engine is open
     FolderClaims m_claims;
     std::unique_ptr<Executor> m_executor;
     std::unique_ptr<Undoer> m_undoer;

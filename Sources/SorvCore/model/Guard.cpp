@@ -159,6 +159,7 @@ Checker::Checker(const std::vector<std::string>& roots) {
     m_home = memo().value("home|" + path::homeDirectory(), [] { return Safety::homeFolder(); });
     m_lowHome = Safety::lowered(m_home);
     m_lowAppData = loweredAll(appDataFolders(m_home));
+    m_lowOwnData = loweredAll(Safety::ownDataFolders());
 }
 
 std::optional<std::string> Checker::refusal(const std::string& p) {
@@ -179,6 +180,10 @@ std::optional<std::string> Checker::refusal(const std::string& p) {
 
     for (const auto& e : lowExactOnly())
         if (lf == e) return "That is a top-level system folder.";
+    for (const auto& data : m_lowOwnData) {
+        if (lf == data) return kOwnDataFolder;
+        if (Safety::isUnderLowered(lf, data)) return kInOwnDataFolder;
+    }
     if (!bestRoot && !insideHome) return "It is outside your home folder and outside the folders you chose.";
     if (underAny(lf, lowSystemPrefixes()) && !underAny(lf, lowAllowedUnderPrivate()))
         return "It is a system folder.";

@@ -18,6 +18,12 @@
 
 namespace sorv::Guard {
 
+/// Refusals of an engine's data folder (`Safety::OwnDataFolder`) and of what lies in it.
+inline constexpr const char* kOwnDataFolder =
+    "It is Sorvane File\u2019s data folder, which holds the undo records of every tidy.";
+inline constexpr const char* kInOwnDataFolder =
+    "It is in Sorvane File\u2019s data folder, which holds the undo records of every tidy.";
+
 /// Folders, relative to the home folder, whose contents their apps manage.
 [[nodiscard]] const std::vector<std::string>& managedFolders();
 
@@ -44,6 +50,7 @@ class Checker {
     std::vector<std::string> m_roots, m_lowRoots; // full forms, and lowered
     std::string m_home, m_lowHome;
     std::vector<std::string> m_lowAppData;                  // snap and the XDG base folders, lowered
+    std::vector<std::string> m_lowOwnData;                  // the engines' data folders, lowered
     std::unordered_map<std::string, std::string> m_folders; // standardized folder → full form
 };
 

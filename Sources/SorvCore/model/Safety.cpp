@@ -11,6 +11,8 @@
 #include <unicode/unistr.h>
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,7 +92,38 @@ bool isHiddenFirstLevel(const std::string& p, const std::string& home) {
     return start < p.size() && p[start] == '.';
 }
 
+// The data folders held by `OwnDataFolder`, counted: two engines may share one.
+struct DataFolders {
+    std::mutex lock;
+    std::map<std::string, int> held;
+};
+DataFolders& dataFolders() {
+    static DataFolders d;
+    return d;
+}
+
 } // namespace
+
+OwnDataFolder::OwnDataFolder(const std::string& folder) : m_folder(resolved(folder)) {
+    auto& d = dataFolders();
+    std::lock_guard guard(d.lock);
+    ++d.held[m_folder];
+}
+
+OwnDataFolder::~OwnDataFolder() {
+    auto& d = dataFolders();
+    std::lock_guard guard(d.lock);
+    if (auto it = d.held.find(m_folder); it != d.held.end() && --it->second <= 0) d.held.erase(it);
+}
+
+std::vector<std::string> ownDataFolders() {
+    auto& d = dataFolders();
+    std::lock_guard guard(d.lock);
+    std::vector<std::string> out;
+    for (const auto& [folder, count] : d.held)
+        out.push_back(folder);
+    return out;
+}
 
 std::vector<std::string> exactOnly() {
     std::vector<std::string> out = {"/", "/Users", "/Volumes", "/home", "/media", "/mnt", "/run/media"};
@@ -188,6 +221,16 @@ FolderCheck check(const std::string& folder) {
                 " holds other people\u2019s or the system\u2019s folders. Choose a folder "
                 "inside it instead.");
         }
+    }
+    for (const auto& data : ownDataFolders()) {
+        if (isSame(res, data))
+            return FolderCheck::refused(
+                "This is Sorvane File\u2019s data folder: it holds the undo records of "
+                "every tidy. Choose another folder.");
+        if (isUnder(res, data))
+            return FolderCheck::refused(
+                "This folder is inside Sorvane File\u2019s data folder, which holds the "
+                "undo records of every tidy. Choose another folder.");
     }
     if (isSame(res, home))
         return FolderCheck::refused(

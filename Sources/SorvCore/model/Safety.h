@@ -77,6 +77,25 @@ struct SkipReason {
 /// The path standardized, with its symbolic links resolved.
 [[nodiscard]] std::string resolved(const std::string& url);
 
+/// Holds a data folder (the journal and the "locks" of an open engine) for as long as it
+/// lives: while any is held, that folder and everything in it are never tidied, never
+/// written into and never chosen as a folder to tidy (`check`, `Guard::refusal`), wherever
+/// the folder lies. Moving the database away from its log files would lose every undo
+/// record. Any thread may make or drop one.
+class OwnDataFolder {
+  public:
+    explicit OwnDataFolder(const std::string& folder);
+    ~OwnDataFolder();
+    OwnDataFolder(const OwnDataFolder&) = delete;
+    OwnDataFolder& operator=(const OwnDataFolder&) = delete;
+
+  private:
+    std::string m_folder; // resolved
+};
+
+/// The data folders held now (resolved), each once.
+[[nodiscard]] std::vector<std::string> ownDataFolders();
+
 /// The verdict on a folder the user wants to tidy or to use as a destination.
 [[nodiscard]] FolderCheck check(const std::string& folder);
 /// The refusal of `check` when the folder is protected; absent otherwise.
