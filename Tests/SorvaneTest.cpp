@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace sorv;
@@ -139,27 +140,28 @@ TEST_F(SorvaneTest, OpeningAgainSettlesRunsOfADeadProcessAndPrunesOldHistory) {
 
 // ---- Claims
 
-TEST_F(SorvaneTest, ClaimKeysResolveTheParentButNotTheFolderItself) {
+TEST_F(SorvaneTest, EveryPathToOneFolderHasOneClaimKey) {
     makeDirs(inHome("real/Downloads"));
+    makeDirs(inHome("real/Other"));
     ASSERT_EQ(symlink(inHome("real").c_str(), inHome("link").c_str()), 0);
     ASSERT_EQ(symlink(inHome("real/Downloads").c_str(), inHome("real/Shortcut").c_str()), 0);
 
-    EXPECT_EQ(Sorvane::claimKey(inHome("real/Downloads/")), inHome("real/Downloads"));
-    EXPECT_EQ(Sorvane::claimKey(inHome("real/./x/../Downloads")), inHome("real/Downloads"));
-    EXPECT_EQ(Sorvane::claimKey(inHome("link/Downloads")), inHome("real/Downloads"));
-    EXPECT_EQ(Sorvane::claimKey(inHome("real/Shortcut")), inHome("real/Shortcut"))
-        << "a link itself is not followed";
-    EXPECT_EQ(Sorvane::claimKey(inHome("real/DOWNLOADS")), inHome("real/DOWNLOADS"))
-        << "the key keeps its case";
+    const std::string key = Sorvane::claimKey(inHome("real/Downloads"));
+    for (const char* other : {"real/Downloads/", "real/./x/../Downloads", "link/Downloads", "real/Shortcut"})
+        EXPECT_EQ(Sorvane::claimKey(inHome(other)), key) << other;
+    EXPECT_NE(Sorvane::claimKey(inHome("real/Other")), key);
+    EXPECT_EQ(Sorvane::claimKey(inHome("link/Gone")), inHome("real/Gone"))
+        << "a folder that is not there is keyed by its path, the parent resolved";
+    EXPECT_EQ(Sorvane::claimKey(inHome("real/GONE")), inHome("real/GONE")) << "in its own case";
 }
 
-TEST_F(SorvaneTest, TheDownloadsLockFileIsNamedByTheDigestOfItsLowerCasedPathAndStays) {
+TEST_F(SorvaneTest, TheDownloadsLockFileIsNamedByTheDigestOfItsClaimKeyAndStays) {
     const std::string downloads = inHome("Downloads");
     writeFile(downloads + "/a.pdf", "a");
     const Profile setup = storedSetup(downloads);
     (void)engine().tidy(engine().preview(setup, RunTrigger::manual), RunTrigger::cli, {});
 
-    const std::string key = Paths::canonical(downloads);
+    const std::string key = Sorvane::claimKey(downloads);
     const std::string file = data() + "/locks/" + Hashing::sha256Text(TextKey::lower(key)) + ".lock";
     EXPECT_TRUE(exists(file)) << "the lock file stays after the release";
     EXPECT_FALSE(engine().isBusy(setup));
@@ -186,8 +188,9 @@ TEST_F(SorvaneTest, AnotherProcessHoldingTheFolderMakesTidyBusyAndJournalsNothin
     writeFile(folder + "/a.pdf", "a");
     const Profile setup = storedSetup(folder);
     engine();
-    // The other process names the folder in other letter case: one lock file serves both.
-    auto other = helper({"claim", data(), inHome("DOWNLOADS")});
+    // The other process reaches the folder through a link: one claim serves both.
+    ASSERT_EQ(symlink(folder.c_str(), inHome("Shortcut").c_str()), 0);
+    auto other = helper({"claim", data(), inHome("Shortcut")});
     ASSERT_EQ(other->readLine(), "claimed");
 
     const Plan plan = engine().preview(setup, RunTrigger::manual); // previews take no claim
@@ -205,6 +208,27 @@ TEST_F(SorvaneTest, AnotherProcessHoldingTheFolderMakesTidyBusyAndJournalsNothin
     other->closeInput();
     EXPECT_EQ(other->readLine(), "released");
     EXPECT_EQ(engine().tidy(plan, RunTrigger::cli, {}).run.status, RunStatus::done);
+}
+
+TEST_F(SorvaneTest, AFolderBoundElsewhereIsClaimedOnce) {
+    const std::string folder = inHome("Downloads");
+    writeFile(folder + "/a.pdf", "a");
+    const Profile setup = storedSetup(folder);
+    makeDirs(inHome("Mounted"));
+    if (::mount(folder.c_str(), inHome("Mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "this process may not bind-mount folders";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{inHome("Mounted")};
+
+    auto other = helper({"claim", data(), inHome("Mounted")});
+    ASSERT_EQ(other->readLine(), "claimed");
+    EXPECT_THROW((void)engine().tidy(engine().preview(setup, RunTrigger::manual), RunTrigger::cli, {}),
+                 SorvError);
+    EXPECT_TRUE(exists(folder + "/a.pdf"));
+    other->closeInput();
+    EXPECT_EQ(other->readLine(), "released");
 }
 
 TEST_F(SorvaneTest, AKilledHolderFreesTheFolder) {

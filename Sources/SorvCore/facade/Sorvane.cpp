@@ -44,7 +44,14 @@ Sorvane::Sorvane(const std::string& folder)
 }
 
 std::string Sorvane::claimKey(std::string_view folderPath) {
-    return Paths::canonical(path::standardize(folderPath));
+    const std::string folder = path::standardize(folderPath);
+    // A link to the folder, a link among its parents and a bind mount of it all lead to
+    // one folder, and must meet one claim: the key is what the path leads to.
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return "folder " + std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+               std::to_string(static_cast<unsigned long long>(st.st_ino));
+    return Paths::canonical(folder);
 }
 
 bool Sorvane::isBusy(const Profile& profile) const {

@@ -95,8 +95,10 @@ class Sorvane {
     /// Whether this process holds the claim of the setup's source folder.
     [[nodiscard]] bool isBusy(const Profile& profile) const;
 
-    /// The claim key of a folder: its standardized path with the parent's symbolic links
-    /// resolved and the last component kept (a link itself is not followed). Keeps its case.
+    /// The claim key of a folder: the identity (device and inode) of the folder its path
+    /// leads to, links followed, so that every path to one folder (through links or bind
+    /// mounts) meets one claim. A folder that is not there (the source of an old run) is
+    /// keyed by its standardized path with the parent's links resolved, in its own case.
     [[nodiscard]] static std::string claimKey(std::string_view folderPath);
 
     Store& store() const { return *m_store; }
