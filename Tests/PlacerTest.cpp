@@ -78,6 +78,7 @@ TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
         olderOnDisk,
         newerOnDisk,
         folderInTheWay,
+        olderPipeInTheWay,
         automaticWithoutTrash,
         noDate,
         danglingLink, // a link to nothing still holds its name
@@ -104,6 +105,7 @@ TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
         {Situation::newerOnDisk, ClashPolicy::replaceIfOlder, newer},
         {Situation::folderInTheWay, ClashPolicy::keepBoth, renamed},
         {Situation::folderInTheWay, ClashPolicy::replaceIfOlder, newer},
+        {Situation::olderPipeInTheWay, ClashPolicy::replaceIfOlder, renamed},
         {Situation::automaticWithoutTrash, ClashPolicy::replaceIfOlder, renamed},
         {Situation::automaticWithoutTrash, ClashPolicy::skip, named},
         {Situation::noDate, ClashPolicy::replaceIfOlder, newer},
@@ -135,6 +137,10 @@ TEST_F(PlacerTest, ClashPoliciesAgainstEachSituation) {
             break;
         case Situation::folderInTheWay:
             makeDirs(root + "/" + dest + "/a.txt");
+            setModified(root + "/" + dest + "/a.txt", 1'600'000'000);
+            break;
+        case Situation::olderPipeInTheWay: // a program expects it there: never trashed
+            ASSERT_EQ(mkfifo((root + "/" + dest + "/a.txt").c_str(), 0600), 0);
             setModified(root + "/" + dest + "/a.txt", 1'600'000'000);
             break;
         case Situation::noDate:

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace sorv;
@@ -174,6 +177,34 @@ TEST_F(ScannerTest, LinksAreItemsAndNeverFollowed) {
         p.sourcePath = "~/Via";
         EXPECT_EQ(names(scan(p).items), (std::vector<std::string>{"private.txt"})) << recursive;
     }
+}
+
+TEST_F(ScannerTest, PipesSocketsAndDevicesAreLeftAloneWithAReason) {
+    writeFile(downloads + "/a.pdf", "x");
+    ASSERT_EQ(mkfifo((downloads + "/pipe.pdf").c_str(), 0600), 0);
+    makeDirs(downloads + "/Sub");
+    ASSERT_EQ(mkfifo((downloads + "/Sub/deeper.pdf").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = downloads + "/app.sock";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const bool device = mknod((downloads + "/null.txt").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+
+    const std::string reason = Scanner::kSpecialFileReason;
+    std::set<std::string> expected{"app.sock: " + reason, "pipe.pdf: " + reason};
+    if (device) expected.insert("null.txt: " + reason);
+    const auto flat = scan(setup());
+    EXPECT_EQ(names(flat.items), (std::vector<std::string>{"a.pdf", "Sub"}));
+    EXPECT_EQ(skippedSet(flat), expected);
+
+    expected.insert("deeper.pdf: " + reason);
+    const auto recursive = scan(setup(true));
+    EXPECT_EQ(names(recursive.items), (std::vector<std::string>{"a.pdf"}));
+    EXPECT_EQ(skippedSet(recursive), expected);
+    close(sock);
 }
 
 TEST_F(ScannerTest, NamesThatAreNotUtf8AreLeftAloneWithAReason) {

@@ -77,6 +77,12 @@ std::optional<Identity> identity(const std::string& p) {
     return Identity{st.st_dev, st.st_ino};
 }
 
+bool isSpecialFile(const std::string& p) {
+    struct stat st {};
+    return lstat(p.c_str(), &st) == 0 &&
+           (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
 // Two standardized folder paths name one folder when they are equal, or when they differ only
 // in letter case on a volume that ignores it (then both lead to one folder). Where the volume
 // keeps case, "PDF" and "pdf" are two folders.
@@ -327,11 +333,11 @@ Placer::Outcome Placer::place(Candidate c) {
             break;
         case ClashPolicy::replaceIfOlder:
             if ((m_settings.automatic && !m_settings.allowTrash) || isReserved(target) ||
-                m_spared.contains(key(target))) {
+                m_spared.contains(key(target)) || isSpecialFile(target)) {
                 // Nothing goes to the Trash without the user, and neither an item planned in
                 // this same tidy nor one spared is ever replaced: the first may be moving on
                 // (the newcomer would be carried off in its stead), the others are the user's
-                // to keep.
+                // to keep. Nor is a pipe, socket or device, which a program expects at its place.
                 keepBoth();
                 break;
             }

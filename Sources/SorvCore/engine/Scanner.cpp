@@ -38,6 +38,12 @@ bool isPackageDirectoryName(std::string_view name) {
     return !ext.empty() && Packages::isPackageExtension(ext);
 }
 
+// A pipe, a socket or a device: programs find it by its place, and moving it would cut
+// them off (a socket's listener keeps listening at the old path).
+bool isSpecialMode(mode_t mode) {
+    return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
+}
+
 bool isLibraryName(std::string_view name) {
     const std::string ext = lowerExt(name);
     return !ext.empty() && Packages::libraryPackages().contains(ext);
@@ -97,6 +103,7 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
     struct Entry {
         std::string path;
         bool isDirectory = false;
+        bool isSpecial = false;
     };
     std::vector<Entry> entries;
     std::vector<std::string> paths;
@@ -106,12 +113,16 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
         if (name == "." || name == "..") continue;
         std::string p = path::appending(ctx.root, name);
         bool isDir = e->d_type == DT_DIR;
+        bool special =
+            e->d_type == DT_FIFO || e->d_type == DT_SOCK || e->d_type == DT_CHR || e->d_type == DT_BLK;
         if (e->d_type == DT_UNKNOWN) {
             struct stat st {};
-            isDir = lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            const bool known = lstat(p.c_str(), &st) == 0;
+            isDir = known && S_ISDIR(st.st_mode);
+            special = known && isSpecialMode(st.st_mode);
         }
         paths.push_back(p);
-        entries.push_back({std::move(p), isDir});
+        entries.push_back({std::move(p), isDir, special});
         errno = 0;
     }
     const int listError = errno;
@@ -119,9 +130,11 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
     if (listError) throw fileErrorFromErrno(listError, ctx.root, FileAccess::read);
     out.met->insert(paths.begin(), paths.end());
 
-    std::unordered_map<std::string, bool> isDirectory;
-    for (auto& e : entries)
+    std::unordered_map<std::string, bool> isDirectory, isSpecial;
+    for (auto& e : entries) {
         isDirectory.emplace(e.path, e.isDirectory);
+        if (e.isSpecial) isSpecial.emplace(e.path, true);
+    }
     for (const auto& p : sortedByName(std::move(paths))) {
         if (isCancelled && isCancelled()) break;
         const std::string name = path::lastComponent(p);
@@ -136,6 +149,8 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
         }
         if (ctx.ignore.ignores(p))
             out.skipped.push_back({p, kIgnoredReason});
+        else if (isSpecial.contains(p))
+            out.skipped.push_back({p, kSpecialFileReason});
         else
             out.candidates.push_back(p);
     }
@@ -178,6 +193,8 @@ void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled,
             if (isDir) fts_set(fts, e, FTS_SKIP); // a package is one item; its insides are never listed
             if (ctx.ignore.ignores(p))
                 out.skipped.push_back({p, kIgnoredReason});
+            else if (e->fts_info == FTS_DEFAULT && e->fts_statp && isSpecialMode(e->fts_statp->st_mode))
+                out.skipped.push_back({p, kSpecialFileReason});
             else
                 out.candidates.push_back(p);
             continue;

@@ -8,9 +8,10 @@
 // order the file system gives them. Packages are listed as one item and never entered.
 // Folders that tidying itself creates (the setup's output folders, dated "Tidied " folders,
 // a destination inside the source) are left out quietly; ignored items, app libraries,
-// folders that cannot be opened and items whose facts cannot be read are left out with a
-// reason. Names that are not valid UTF-8 cannot be shown, stored or journaled, so such items
-// (and such folders, unentered) are left out with a reason too.
+// folders that cannot be opened, items whose facts cannot be read and special files (pipes,
+// sockets and devices, which programs reach by their place) are left out with a reason. Names that are not
+// valid UTF-8 cannot be shown, stored or journaled, so such items (and such folders, unentered) are left out
+// with a reason too.
 //
 // Stateless; any thread may call. Facts are read on several threads (FileItem::readAll);
 // `isCancelled` is called on the caller's thread only.
@@ -38,6 +39,7 @@ inline constexpr const char* kNoPermissionReason =
     "Couldn\u2019t open this folder: Sorvane File isn\u2019t allowed to read it";
 inline constexpr const char* kCantOpenReason = "Couldn\u2019t open this folder";
 inline constexpr const char* kUnreadableReason = "Couldn\u2019t read this item";
+inline constexpr const char* kSpecialFileReason = "Pipes, sockets and devices are never moved";
 inline constexpr const char* kBadNameReason =
     "Its name isn\u2019t valid UTF-8 text, so Sorvane File leaves it alone";
 /// The refusal of a source folder whose own path is not valid UTF-8.
