@@ -418,4 +418,65 @@ TEST_F(PlacerTest, NoTrashLastTimeRefusesOnlyMovesToAnotherVolume) {
         "would mean deleting the original");
 }
 
+// Nothing can go into a folder whose place a file (or a dangling link) holds: such items are
+// left alone in the plan with a sentence that names what is in the way.
+TEST_F(PlacerTest, AFolderWhosePlaceANonFolderHoldsTakesNothing) {
+    writeFile(root + "/PDFs", "a file named like the kind folder");
+    makeDirs(root + "/Images");
+    writeFile(root + "/Images/2026", "a file where the year folder goes");
+    ASSERT_EQ(symlink((root + "/nowhere").c_str(), (root + "/Documents").c_str()), 0);
+    const auto blocked = [](const std::string& name, const std::string& in) {
+        return "\u201c" + name + "\u201d in \u201c" + in +
+               "\u201d isn\u2019t a folder, so nothing can go into it";
+    };
+    Placer placer(settings());
+    const struct {
+        std::string item, folder, copyFolder, expected;
+    } cases[] = {
+        {"a.pdf", "PDFs/2026", "", "refused: " + blocked("PDFs", "Downloads")},
+        {"b.pdf", "PDFs", "", "refused: " + blocked("PDFs", "Downloads")},
+        {"c.jpg", "Images/2026", "", "refused: " + blocked("2026", "Images")},
+        {"d.txt", "Documents/2026", "", "refused: " + blocked("Documents", "Downloads")},
+        {"e.txt", "Text", "PDFs",
+         "refused: The copy destination isn\u2019t allowed: " + blocked("PDFs", "Downloads")},
+        {"f.txt", "Images/2027", "", "planned f.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto candidate = moving(file("in/" + c.item), c.folder);
+        if (!c.copyFolder.empty()) candidate.item.copyTo = root + "/" + c.copyFolder + "/" + c.item;
+        EXPECT_EQ(outcomeText(placer.place(candidate)), c.expected);
+    }
+}
+
+// A kind folder that is a link to another place: items are planned, checked and shown where
+// the link leads, and two ways to one place never share a name.
+TEST_F(PlacerTest, AFolderReachedThroughALinkIsWhereItLeads) {
+    const std::string elsewhere = home / "Elsewhere";
+    makeDirs(elsewhere + "/2026");
+    ASSERT_EQ(symlink("../Elsewhere", (root + "/PDFs").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (root + "/Papers").c_str()), 0);
+    ASSERT_EQ(symlink("/usr/share", (root + "/Shared").c_str()), 0);
+    Placer placer(settings());
+
+    const auto first = placer.place(moving(file("one/a.pdf"), "PDFs/2026"));
+    ASSERT_TRUE(std::holds_alternative<PlanItem>(first)) << outcomeText(first);
+    EXPECT_EQ(*std::get<PlanItem>(first).moveTo, elsewhere + "/2026/a.pdf");
+    EXPECT_EQ(std::get<PlanItem>(first).describe(root), "\u2192 ~/Elsewhere/2026");
+    EXPECT_EQ(outcomeText(placer.place(moving(file("two/a.pdf"), "Papers/2026"))),
+              "planned a 2.pdf (renamed to \u201ca 2.pdf\u201d to keep both)");
+    const auto copy = [&] {
+        auto c = moving(file("three/b.pdf"), "");
+        c.placing = false;
+        c.item.copyTo = root + "/PDFs/new/b.pdf";
+        return placer.place(c);
+    }();
+    ASSERT_TRUE(std::holds_alternative<PlanItem>(copy)) << outcomeText(copy);
+    EXPECT_EQ(*std::get<PlanItem>(copy).copyTo, elsewhere + "/new/b.pdf");
+    EXPECT_EQ(
+        outcomeText(placer.place(moving(file("four/c.txt"), "Shared/x"))),
+        "refused: The destination isn\u2019t allowed: This is a system folder. Tidying it could stop your "
+        "computer or its apps from working.");
+}
+
 } // namespace

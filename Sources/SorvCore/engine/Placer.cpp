@@ -28,6 +28,7 @@ constexpr const char* kNumberedTooLong =
     "Keeping both would need a name longer than Linux allows (255 bytes)";
 constexpr const char* kCopyRefused = "The copy destination isn\u2019t allowed: ";
 constexpr const char* kZipRefused = "The ZIP destination isn\u2019t allowed: ";
+constexpr const char* kNotAFolder = " isn\u2019t a folder, so nothing can go into it";
 constexpr const char* kCopyIntoItself = "a folder can\u2019t be copied into itself";
 constexpr const char* kZipIntoItself = "a folder can\u2019t be zipped into itself";
 
@@ -211,6 +212,56 @@ std::optional<std::string> Placer::destinationProblem(const std::string& folder)
     return problem;
 }
 
+std::string Placer::realFolder(const std::string& folder) {
+    const std::string& root = m_settings.root;
+    if (folder == root || !folder.starts_with(root) || (root != "/" && folder[root.size()] != '/'))
+        return folder;
+    if (auto it = m_realFolders.find(folder); it != m_realFolders.end()) return it->second;
+    // Down from the root, one component at a time, until a link or a missing folder.
+    std::string current = root;
+    size_t at = root.size() == 1 ? 1 : root.size() + 1;
+    while (at <= folder.size()) {
+        size_t end = folder.find('/', at);
+        if (end == std::string::npos) end = folder.size();
+        const std::string next = path::appending(current, std::string_view(folder).substr(at, end - at));
+        struct stat st {};
+        if (lstat(next.c_str(), &st) != 0) break; // missing: made where the folders above lead
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            if (stat(next.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
+                break; // not a way into a folder
+            current = path::resolvingSymlinks(next);
+        } else {
+            current = next;
+        }
+        at = end + 1;
+    }
+    std::string real = at <= folder.size() ? path::appending(current, folder.substr(at)) : current;
+    m_realFolders.emplace(folder, real);
+    return real;
+}
+
+std::optional<std::string> Placer::blockedFolder(const std::string& folder) {
+    if (auto it = m_blockedFolders.find(folder); it != m_blockedFolders.end()) return it->second;
+    std::optional<std::string> reason;
+    for (std::string p = folder; !p.empty() && p != "/"; p = path::deletingLastComponent(p)) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) continue; // to be made, inside what is above
+            break;                                             // unreadable: the run will say why
+        }
+        struct stat target {};
+        if (S_ISDIR(st.st_mode) ||
+            (S_ISLNK(st.st_mode) && stat(p.c_str(), &target) == 0 && S_ISDIR(target.st_mode)))
+            break;
+        reason = curlyQuoted(path::lastComponent(p)) + " in " +
+                 curlyQuoted(Planner::display(path::deletingLastComponent(p), m_settings.root)) + kNotAFolder;
+        break;
+    }
+    m_blockedFolders.emplace(folder, reason);
+    return reason;
+}
+
 std::optional<std::string> Placer::volumeOf(const std::string& folder) {
     const std::string k = standardized(folder);
     if (auto it = m_volumes.find(k); it != m_volumes.end()) return it->second;
@@ -247,17 +298,29 @@ std::optional<std::string> Placer::resolveExtras(PlanItem& item) {
                Safety::isUnder(TextKey::lower(standardized(path::deletingLastComponent(target))),
                                TextKey::lower(standardized(item.item.url)));
     };
+    // Like a move, a copy or an archive lands where a folder reached through a link leads.
+    auto real = [&](std::string& target) {
+        const std::string folder = standardized(path::deletingLastComponent(target));
+        const std::string realOne = realFolder(folder);
+        if (realOne != folder) target = path::appending(realOne, path::lastComponent(target));
+    };
     if (item.copyTo) {
+        real(*item.copyTo);
         if (insideItself(*item.copyTo)) return std::string(kCopyRefused) + kCopyIntoItself;
         if (auto problem = destinationProblem(path::deletingLastComponent(*item.copyTo)))
             return kCopyRefused + *problem;
+        if (auto blocked = blockedFolder(path::deletingLastComponent(*item.copyTo)))
+            return kCopyRefused + *blocked;
         item.copyTo = unique(*item.copyTo, std::nullopt);
         reserve(*item.copyTo);
     }
     if (item.compressTo) {
+        real(*item.compressTo);
         if (insideItself(*item.compressTo)) return std::string(kZipRefused) + kZipIntoItself;
         if (auto problem = destinationProblem(path::deletingLastComponent(*item.compressTo)))
             return kZipRefused + *problem;
+        if (auto blocked = blockedFolder(path::deletingLastComponent(*item.compressTo)))
+            return kZipRefused + *blocked;
         item.compressTo = unique(*item.compressTo, std::nullopt);
         reserve(*item.compressTo);
     }
@@ -303,7 +366,7 @@ Placer::Outcome Placer::place(Candidate c) {
     if (staysWhereItIs(c)) return inPlace();
 
     c.name = std::string(placedName(c));
-    const std::string folder = standardized(c.targetFolder);
+    const std::string folder = realFolder(standardized(c.targetFolder));
     std::string target = path::appending(folder, c.name);
     const std::string here = standardized(fi.url);
 
@@ -312,6 +375,7 @@ Placer::Outcome Placer::place(Candidate c) {
     if (c.name.size() > kMaxNameBytes) return Refused{kNameTooLong};
     if (target.size() > kMaxPathBytes) return Refused{kPathTooLong};
     if (auto problem = destinationProblem(folder)) return Refused{kDestinationRefused + *problem};
+    if (auto blocked = blockedFolder(folder)) return Refused{*blocked};
     // Moving to another volume copies and then trashes the original; where that failed for
     // want of a Trash, it would fail again. A move within the volume needs no Trash.
     if (!m_settings.cantMove.empty() && m_settings.cantMove.contains(Paths::canonical(fi.url)) &&

@@ -78,6 +78,16 @@ class Placer {
     /// Why nothing may be put into `folder`, or absent when it may. Asked once per folder.
     [[nodiscard]] std::optional<std::string> destinationProblem(const std::string& folder);
 
+    /// The folder as items put into it really end up: a folder below the root reached
+    /// through a link (a kind folder that is a link to another place) becomes the place
+    /// the link leads to, so that the never-touch checks, the names taken there and the
+    /// preview all see that place. Other folders stay as they are.
+    [[nodiscard]] std::string realFolder(const std::string& folder);
+    /// Why no folder can be made or used at `folder`: the nearest existing item on its way
+    /// is not a folder (a file named like a kind folder, a dangling link). Absent when the
+    /// folder can be used. Asked once per folder.
+    [[nodiscard]] std::optional<std::string> blockedFolder(const std::string& folder);
+
     /// How often destination folders were actually checked (not answered from memory).
     std::size_t destinationChecks() const { return m_destinationChecks; }
 
@@ -98,7 +108,9 @@ class Placer {
     std::unordered_map<std::string, std::optional<std::string>> m_destinationCache;
     std::unordered_map<std::string, long long> m_nextNumber;
     std::unordered_map<std::string, std::optional<std::string>> m_volumes;
-    std::unordered_map<std::string, bool> m_folderExists; // by exact path
+    std::unordered_map<std::string, bool> m_folderExists;                         // by exact path
+    std::unordered_map<std::string, std::string> m_realFolders;                   // by exact path
+    std::unordered_map<std::string, std::optional<std::string>> m_blockedFolders; // by exact path
     std::size_t m_destinationChecks = 0;
 };
 
