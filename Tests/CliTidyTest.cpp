@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -403,4 +404,48 @@ TEST_F(CliTidyTest, TheDataFolderAndEverythingInItAreNeverTidied) {
     const auto undo = runProcess(cliPath(), {"undo", "last"}, withData(inner));
     EXPECT_EQ(undo.out, "Put 1 item back where it was.\n") << "every undo record is still there";
     EXPECT_TRUE(exists(desktop + "/b.pdf"));
+}
+
+TEST_F(CliTidyTest, AFolderThatCannotBeMadeSaysWhyAndItemsAreCountedNotFolders) {
+    prepare({"a.pdf", "b.pdf", "c.jpg"});
+    {
+        Unwritable locked(downloads());
+        if (!locked.ok()) GTEST_SKIP() << "this file system cannot keep root out of a folder";
+        const auto r = cli({"tidy", "Downloads", "--yes"});
+        EXPECT_EQ(r.status, 2) << r.err;
+        const auto out = lines(r.out);
+        ASSERT_EQ(out.size(), 5u) << r.out;
+        EXPECT_EQ(out[0], "No changes in Downloads. 3 couldn\u2019t be moved.")
+            << "not 3 items and 2 folders";
+        const std::string notAllowed =
+            ": Sorvane File isn\u2019t allowed to write in \u201cDownloads\u201d. Check its permissions.";
+        EXPECT_EQ(out[1], "  \u2717 ~/Downloads/a.pdf: The folder \u201cPDFs\u201d couldn\u2019t be made" +
+                              notAllowed);
+        EXPECT_EQ(out[3], "  \u2717 ~/Downloads/c.jpg: The folder \u201cImages\u201d couldn\u2019t be made" +
+                              notAllowed);
+    }
+
+    // A destination on a read-only disk says so.
+    const std::string sorted = inHome("Sorted");
+    makeDirs(sorted);
+    if (::mount(sorted.c_str(), sorted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "this process may not mount folders";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{sorted};
+    ASSERT_EQ(::mount(nullptr, sorted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    {
+        Store store(data());
+        Profile p = store.profiles().front();
+        p.destinationPath = sorted;
+        store.save(p);
+    }
+    const auto r = cli({"tidy", "Downloads", "--yes"});
+    EXPECT_NE(
+        r.out.find(
+            "  \u2717 ~/Downloads/a.pdf: The folder \u201cPDFs\u201d couldn\u2019t be made: the disk is "
+            "read-only.\n"),
+        std::string::npos)
+        << r.out;
 }

@@ -16,6 +16,7 @@
 #include "values/Uuid.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -41,6 +42,33 @@ std::optional<std::string> jsonList(const std::vector<std::string>& list) {
 
 std::string lower(const std::string& s) {
     return TextKey::lower(s);
+}
+
+// Why a folder the run needed could not be made, said of the folder (the file sentences
+// speak of "this item", which here would be wrong).
+std::string folderNotMade(const std::string& folder, const std::exception& error) {
+    const std::string named =
+        "The folder \u201c" + path::lastComponent(folder) + "\u201d couldn\u2019t be made";
+    const auto* f = dynamic_cast<const FileError*>(&error);
+    if (f && f->domain() == FileError::Domain::file) {
+        switch (f->code()) {
+        case FileError::fileWriteNoPermission:
+            return named + ": Sorvane File isn\u2019t allowed to write in \u201c" +
+                   path::lastComponent(path::deletingLastComponent(folder)) +
+                   "\u201d. Check its permissions.";
+        case FileError::fileWriteVolumeReadOnly:
+            return named + ": the disk is read-only.";
+        case FileError::fileWriteOutOfSpace:
+            return named + ": there isn\u2019t enough free space on the disk.";
+        case FileError::fileWriteFileExists:
+            return named + ": an item with this name is already there.";
+        default:
+            if (f->underlyingPosix() == ENOTDIR)
+                return named + ": something that isn\u2019t a folder is in its way.";
+            break;
+        }
+    }
+    return named + ". " + Executor::friendly(error);
 }
 
 NewOp folderOp(int seq, OpKind kind, const std::string& f) {
@@ -226,6 +254,8 @@ class Performing {
         bool noTrash = false;
         if (auto why = refusal(op)) {
             message = Executor::friendly(SorvError::protectedFolder("Protected, so left alone: " + *why));
+        } else if (auto unmade = unmadeFolder(op)) {
+            message = *unmade;
         } else {
             try {
                 const Executor::Performed result = m_executor.perform(op);
@@ -248,7 +278,8 @@ class Performing {
                 message = Executor::friendly(e);
                 noTrash = e.code() == SorvError::Code::noTrash;
             } catch (const std::exception& e) {
-                message = Executor::friendly(e);
+                message = op.kind == OpKind::mkdir ? folderNotMade(op.src, e) : Executor::friendly(e);
+                if (op.kind == OpKind::mkdir) m_unmade.emplace_back(op.src, *message);
             }
         }
         if (message) {
@@ -260,6 +291,17 @@ class Performing {
             }
         }
         return update;
+    }
+
+    // An operation whose target lies in a folder the run could not make fails with the
+    // reason the folder gave, not with what the missing folder makes of it.
+    std::optional<std::string> unmadeFolder(const NewOp& op) const {
+        if (m_unmade.empty() || !op.dst || op.kind == OpKind::tag) return std::nullopt;
+        for (const auto& [folder, why] : m_unmade)
+            if (op.dst->size() > folder.size() && op.dst->starts_with(folder) &&
+                (*op.dst)[folder.size()] == '/')
+                return why;
+        return std::nullopt;
     }
 
     // Why the guard refuses a path the operation changes, if it does.
@@ -308,6 +350,7 @@ class Performing {
     std::vector<OpUpdate> m_pending;
     Clock::time_point m_lastFlush = Clock::now();
     std::set<std::string> m_failedItems;
+    std::vector<std::pair<std::string, std::string>> m_unmade; // folders not made, and why
     int m_total = 0;
     int m_done = 0;
     // The guard's checker remembers the resolved form of each folder it has judged, which

@@ -34,7 +34,10 @@ constexpr const char* kTotals =
     "  SUM(CASE WHEN kind='move' AND state IN ('done','unknown') THEN 1 ELSE 0 END) AS moved,\n"
     "  SUM(CASE WHEN kind='trash' AND state IN ('done','unknown') THEN 1 ELSE 0 END) AS trashed,\n"
     "  SUM(CASE WHEN kind='copy' AND state='done' THEN 1 ELSE 0 END) AS copied,\n"
-    "  SUM(CASE WHEN state='failed' THEN 1 ELSE 0 END) AS failed,\n"
+    // Items, not operations: a folder the run could not make (or empty out) is no item, and
+    // an item counts once however many of its operations failed.
+    "  COUNT(DISTINCT CASE WHEN state='failed' AND kind NOT IN ('mkdir','trashEmpty') THEN item END) AS "
+    "failed,\n"
     "  SUM(CASE WHEN kind='trashEmpty' AND state='done' THEN 1 ELSE 0 END) AS folders,\n"
     "  SUM(CASE WHEN kind IN ('move','trash','copy') AND state='done' THEN size ELSE 0 END) AS bytes\n"
     "FROM ops WHERE run_id=?";
