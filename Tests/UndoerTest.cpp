@@ -99,6 +99,8 @@ TEST_F(UndoerTest, TakenOldPlaceGivesRestoredNamesOrAProblem) {
     EXPECT_TRUE(outcome.problems.empty());
     EXPECT_EQ(readFile(dir / "Report (restored 2).pdf"), "mine");
     EXPECT_EQ(readFile(dir / "Report.pdf"), "new one");
+    EXPECT_FALSE(exists(dir / "Docs")) << "the undo that puts the last item back removes the tidy's folder";
+    EXPECT_EQ(outcome.status, RunStatus::undone);
     EXPECT_EQ(undoer.undo(run, std::nullopt, true).summary(), "No items needed to be moved back.");
 }
 

@@ -43,6 +43,8 @@ const char* const kCopyReplaced =
     "The copy isn’t the one Sorvane File made any more (it was replaced or changed), so it was left there.";
 const char* const kArchiveReplaced = "The archive isn’t the one Sorvane File made any more (it was replaced "
                                      "or changed), so it was left there.";
+const char* const kFolderStillHolds =
+    "The folder still holds items of this tidy that weren’t put back, so it stays until they are.";
 const char* const kCouldntRecord =
     "Sorvane File couldn’t save the undo record, so nothing was put back. Try again in a moment.";
 
@@ -389,6 +391,15 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
 
     std::vector<OpUpdate> queue;
     int done = 0;
+    // Where the items this undo could not put back still are. A folder the tidy made that
+    // holds one of them stays, and its creation stays to be undone: the undo that puts the
+    // item back later removes the folder too, as one undo that went through would have.
+    std::vector<std::string> keptBack;
+    auto holdsKeptBack = [&](const std::string& folder) {
+        return std::any_of(keptBack.begin(), keptBack.end(), [&](const std::string& p) {
+            return p.size() > folder.size() && p.starts_with(folder) && p[folder.size()] == '/';
+        });
+    };
     Pass pass;
     std::vector<std::string> locations; // of the moves among the next batch of operations
     size_t nextLocation = 0;
@@ -410,6 +421,8 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
             if (progress) progress(done, outcome.total);
         }
         try {
+            if (op.kind == OpKind::mkdir && holdsKeptBack(op.src) && !Executor::isEffectivelyEmpty(op.src))
+                throw UndoFailure(kFolderStillHolds);
             reverse(op, renameOnClash, pass);
             queue.push_back(opResult(op.id, OpState::undone));
             if (counted(op.kind)) ++outcome.restored;
@@ -418,6 +431,8 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
                 dynamic_cast<const UndoFailure*>(&e) ? std::string(e.what()) : Executor::friendly(e);
             queue.push_back(opResult(op.id, OpState::undoFailed, message));
             if (op.kind != OpKind::mkdir) outcome.problems.push_back(UndoProblem{op, message});
+            if (op.dst && (op.kind == OpKind::move || op.kind == OpKind::copy || op.kind == OpKind::zip))
+                keptBack.push_back(*op.dst);
         }
         if (queue.size() >= kBatchSize) {
             try {
