@@ -479,4 +479,38 @@ TEST_F(PlacerTest, AFolderReachedThroughALinkIsWhereItLeads) {
         "computer or its apps from working.");
 }
 
+// A link that holds a relative path moves only where that path still leads to the same place.
+TEST_F(PlacerTest, ARelativeLinkMovesOnlyWhereItStillLeadsToTheSamePlace) {
+    writeFile(root + "/notes.txt", "n");
+    writeFile(root + "/B/x.txt", "x");
+    makeDirs(root + "/A");
+    makeDirs(root + "/C");
+    const auto link = [&](const std::string& rel, const std::string& text) {
+        EXPECT_EQ(symlink(text.c_str(), (root + "/" + rel).c_str()), 0) << rel;
+        return *FileItem::read(root + "/" + rel);
+    };
+    const auto broken = [](const std::string& text, const std::string& folder) {
+        return "refused: Its relative link \u201c" + text +
+               "\u201d wouldn\u2019t lead to the same place from \u201c" + folder +
+               "\u201d, so it stays where it is";
+    };
+    const struct {
+        FileItem item;
+        std::string folder, name, expected;
+    } cases[] = {
+        {link("notes link", "notes.txt"), "Aliases/2026", "", broken("notes.txt", "Aliases/2026")},
+        {link("A/up", "../B/x.txt"), "C", "", "planned up"},
+        {link("A/deeper", "../B/x.txt"), "New/Deeper", "", broken("../B/x.txt", "New/Deeper")},
+        {link("A/new", "../B/x.txt"), "New", "", "planned new"},
+        {link("absolute", root + "/notes.txt"), "Aliases/2026", "", "planned absolute"},
+        {link("gone", "missing.txt"), "Aliases/2026", "", "planned gone"}, // leads nowhere from both
+        {link("renamed", "notes.txt"), "", "renamed again", "planned renamed again"},
+    };
+    Placer placer(settings());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.name);
+        EXPECT_EQ(outcomeText(placer.place(moving(c.item, c.folder, c.name))), c.expected);
+    }
+}
+
 } // namespace

@@ -4,11 +4,13 @@
 #include "model/Guard.h"
 #include "model/Paths.h"
 #include "model/Safety.h"
+#include "platform/ItemChecks.h"
 #include "values/PathText.h"
 #include "values/TextKey.h"
 
 #include <cerrno>
 #include <charconv>
+#include <deque>
 #include <sys/stat.h>
 
 namespace sorv {
@@ -262,6 +264,55 @@ std::optional<std::string> Placer::blockedFolder(const std::string& folder) {
     return reason;
 }
 
+namespace {
+
+// What a relative link's text leads to from a folder that may not exist yet (the run makes
+// the missing folders inside the nearest existing one, empty): absent when it would lead
+// into one of those new folders, or to nothing.
+std::optional<std::pair<dev_t, ino_t>> leadsTo(const std::string& folder, std::string_view text) {
+    std::string existing = folder;
+    std::deque<std::string> missing;
+    struct stat st {};
+    while (existing != "/" && !existing.empty() && lstat(existing.c_str(), &st) != 0) {
+        missing.push_front(path::lastComponent(existing));
+        existing = path::deletingLastComponent(existing);
+    }
+    std::string rest;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('/', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view piece = text.substr(at, end - at);
+        if (!missing.empty() && piece == "..")
+            missing.pop_back();
+        else if (!missing.empty() && !piece.empty() && piece != ".")
+            missing.emplace_back(piece);
+        else if (missing.empty() && !piece.empty() && piece != ".") {
+            rest = std::string(text.substr(at)); // the disk resolves the rest, as the link would
+            break;
+        }
+        at = end + 1;
+    }
+    if (!missing.empty()) return std::nullopt;
+    const std::string target = rest.empty() ? existing : path::appending(existing, rest);
+    if (::stat(target.c_str(), &st) != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+} // namespace
+
+std::optional<std::string> Placer::brokenByMove(const FileItem& item, const std::string& folder) {
+    if (!item.isSymlink) return std::nullopt;
+    const auto text = ItemChecks::linkText(item.url);
+    if (!text || text->empty() || text->front() == '/') return std::nullopt;
+    std::optional<std::pair<dev_t, ino_t>> now;
+    if (struct stat st{}; ::stat(item.url.c_str(), &st) == 0) now = std::pair{st.st_dev, st.st_ino};
+    if (leadsTo(folder, *text) == now) return std::nullopt;
+    const std::string shown = path::isValidUtf8(*text) ? " " + curlyQuoted(*text) : std::string();
+    return "Its relative link" + shown + " wouldn\u2019t lead to the same place from " +
+           curlyQuoted(Planner::display(folder, m_settings.root)) + ", so it stays where it is";
+}
+
 std::optional<std::string> Placer::volumeOf(const std::string& folder) {
     const std::string k = standardized(folder);
     if (auto it = m_volumes.find(k); it != m_volumes.end()) return it->second;
@@ -381,6 +432,8 @@ Placer::Outcome Placer::place(Candidate c) {
     if (!m_settings.cantMove.empty() && m_settings.cantMove.contains(Paths::canonical(fi.url)) &&
         onAnotherVolume(fi, folder))
         return Refused{kNoTrashLastTime};
+    if (!isSameFolder(folder, path::deletingLastComponent(here)))
+        if (auto broken = brokenByMove(fi, folder)) return Refused{*broken};
 
     if (taken(target, fi.url)) {
         auto keepBoth = [&] {

@@ -88,6 +88,11 @@ class Placer {
     /// folder can be used. Asked once per folder.
     [[nodiscard]] std::optional<std::string> blockedFolder(const std::string& folder);
 
+    /// Why the link `item` would break if it were moved into `folder`: it holds a relative
+    /// path that would not lead from there to what it leads to now. Absent for any other
+    /// item, and for a link that leads to the same place from both folders.
+    [[nodiscard]] std::optional<std::string> brokenByMove(const FileItem& item, const std::string& folder);
+
     /// How often destination folders were actually checked (not answered from memory).
     std::size_t destinationChecks() const { return m_destinationChecks; }
 
