@@ -220,6 +220,39 @@ TEST_F(ExecutorRunTest, EmptiedSubfoldersGoToTheTrashButNeverTheSource) {
     }
 }
 
+// What the preview planned for is what the run moves: an item replaced since then by a
+// folder, a link or another file is left alone; one only changed in place still moves.
+TEST_F(ExecutorRunTest, AnItemReplacedSinceThePreviewIsLeftAlone) {
+    Plan p = plan();
+    for (const char* name : {"folder.pdf", "link.pdf", "other.pdf", "edited.pdf"})
+        writeFile(src(name), "planned");
+    for (const char* name : {"folder.pdf", "link.pdf", "other.pdf", "edited.pdf"})
+        p.items.push_back(item(src(name), out(name)));
+    removeTree(src("folder.pdf"));
+    makeDirs(src("folder.pdf"));
+    removeTree(src("link.pdf"));
+    ASSERT_EQ(symlink("edited.pdf", src("link.pdf").c_str()), 0);
+    removeTree(src("other.pdf"));
+    writeFile(src("other.pdf"), "a stranger that may have the freed inode");
+    writeFile(src("edited.pdf"), "edited in place");
+
+    const auto outcome = executor.run(p, RunTrigger::manual);
+    std::vector<std::string> messages;
+    for (const auto& e : outcome.errors)
+        messages.push_back(e.message);
+    EXPECT_EQ(
+        messages,
+        (std::vector<std::string>{
+            "\u201cfolder.pdf\u201d was replaced by a folder since the preview, so it was left alone.",
+            "\u201clink.pdf\u201d was replaced by a link since the preview, so it was left alone.",
+            "\u201cother.pdf\u201d was replaced by another file since the preview, so it was left alone.",
+        }));
+    EXPECT_TRUE(exists(src("folder.pdf")));
+    EXPECT_TRUE(exists(src("other.pdf")));
+    EXPECT_FALSE(exists(out("other.pdf")));
+    EXPECT_EQ(readFile(out("edited.pdf")), "edited in place");
+}
+
 TEST_F(ExecutorRunTest, GuardRefusalFailsTheOperation) {
     Plan p = plan();
     writeFile(src("a.txt"), "A");

@@ -59,6 +59,35 @@ class ExecutorTest : public ::testing::Test {
     std::string inTrash(const std::string& name) { return dir / ("data/Trash/files/" + name); }
 };
 
+// A freed inode goes to the next item made, so an identity holds the type and, where the
+// file system keeps it, the birth time; records of device and inode alone still compare.
+TEST(ItemIdentityTest, AReusedInodeOrAnotherTypeIsAnotherItem) {
+    using ItemChecks::Sameness;
+    const ItemChecks::Identity file{"2049:77:f:1700000000.000000001", 10};
+    const ItemChecks::Identity folder{"2049:77:d:1700000000.000000001", std::nullopt};
+    const ItemChecks::Identity noBirth{"2049:77:f", 10};
+    const struct {
+        std::string recorded;
+        std::optional<std::int64_t> size;
+        ItemChecks::Identity now;
+        Sameness expected;
+    } cases[] = {
+        {"2049:77:f:1700000000.000000001", 10, file, Sameness::same},
+        {"2049:77:f:1700000000.000000001", 10, {"2049:77:f:1700000099.5", 10}, Sameness::otherItem},
+        {"2049:77:f:1700000000.000000001", 10, folder, Sameness::otherType},
+        {"2049:78:f:1700000000.000000001", 10, file, Sameness::otherItem},
+        {"2049:77:f", 10, file, Sameness::same}, // no birth time on one side: device and inode decide
+        {"2049:77:f:1700000000.000000001", 10, noBirth, Sameness::same},
+        {"2049:77", 10, file, Sameness::same},        // an older record
+        {"2049:77", 10, folder, Sameness::otherType}, // its size says it was a file
+        {"2049:77", std::nullopt, folder, Sameness::same},
+        {"2049:77", std::nullopt, {"2049:80:d", std::nullopt}, Sameness::otherItem},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ItemChecks::compare(c.recorded, c.size, c.now), c.expected)
+            << c.recorded << " vs " << c.now.id;
+}
+
 TEST_F(ExecutorTest, EachKindDoesItsOneThing) {
     writeFile(dir / "a.txt", "A");
     writeFile(dir / "tagged.txt", "T");
@@ -291,6 +320,8 @@ TEST_F(ExecutorTest, SmallChecks) {
     EXPECT_EQ(f->size, 2);
     EXPECT_FALSE(d->size) << "a folder has an id and no size";
     EXPECT_NE(f->id, d->id);
+    EXPECT_EQ(ItemChecks::typeOf(f->id), 'f');
+    EXPECT_EQ(ItemChecks::typeOf(d->id), 'd');
     EXPECT_FALSE(ItemChecks::identity(dir / "missing"));
 
     const std::string longName = std::string(300, 'z');

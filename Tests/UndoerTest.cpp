@@ -4,10 +4,12 @@
 #include "journal/Store.h"
 #include "model/FileItem.h"
 #include "platform/FileCopy.h"
+#include "platform/ItemChecks.h"
 #include "platform/Trash.h"
 #include "values/PathText.h"
 #include "values/Uuid.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -133,6 +135,41 @@ TEST_F(UndoerTest, DifferentItemInTheWayIsLeftThere) {
     EXPECT_TRUE(outcome.problems[0].message.starts_with("A different item now has this name"))
         << outcome.problems[0].message;
     EXPECT_EQ(readFile(dir / "Docs/a.txt"), "another, longer item");
+}
+
+// A file system hands a freed inode to the next item made: a stranger with the inode the
+// moved item had is still a stranger, told apart by its birth time or its type.
+TEST_F(UndoerTest, AStrangerWithTheMovedItemsInodeIsLeftThere) {
+    writeFile(dir / "a.txt", "A");
+    writeFile(dir / "b.txt", "B");
+    const std::string run =
+        tidy(dir.path(), {{dir / "a.txt", dir / "Docs/a.txt"}, {dir / "b.txt", dir / "Docs/b.txt"}});
+    removeTree(dir / "Docs/a.txt");
+    writeFile(dir / "Docs/a.txt", "another file, longer");
+    removeTree(dir / "Docs/b.txt");
+    makeDirs(dir / "Docs/b.txt");
+    // As if each had been given the freed inode: the journal holds that inode.
+    const auto a = ItemChecks::identity(dir / "Docs/a.txt");
+    const auto b = ItemChecks::identity(dir / "Docs/b.txt");
+    ASSERT_TRUE(a && b);
+    std::string bornEarlier = a->id;
+    if (std::count(bornEarlier.begin(), bornEarlier.end(), ':') < 3) GTEST_SKIP() << "no birth times here";
+    bornEarlier = bornEarlier.substr(0, bornEarlier.rfind(':')) + ":1000000000.000000000";
+    const std::string deviceAndInode = b->id.substr(0, b->id.rfind(':', b->id.rfind(':') - 1));
+    for (const auto& op : store.ops(run)) {
+        if (op.kind != OpKind::move) continue;
+        const bool isA = op.dst->ends_with("a.txt");
+        store.db().run("UPDATE ops SET fileid=?, fsize=? WHERE id=?",
+                       {isA ? bornEarlier : deviceAndInode, std::int64_t{1}, op.id});
+    }
+    // b's record is an older one, device and inode alone; its size says it was a file.
+    const auto outcome = undoer.undo(run, std::nullopt, false);
+    EXPECT_EQ(outcome.restored, 0);
+    ASSERT_EQ(outcome.problems.size(), 2u);
+    for (const auto& problem : outcome.problems)
+        EXPECT_TRUE(problem.message.starts_with("A different item now has this name")) << problem.message;
+    EXPECT_FALSE(exists(dir / "a.txt"));
+    EXPECT_FALSE(exists(dir / "b.txt"));
 }
 
 TEST_F(UndoerTest, ItemMovedAgainByALaterRunIsFollowed) {

@@ -71,6 +71,30 @@ std::string folderNotMade(const std::string& folder, const std::exception& error
     return named + ". " + Executor::friendly(error);
 }
 
+// What is at the item's path now, when it is not the item the plan was made for.
+std::string replacedSincePreview(const std::string& item, ItemChecks::Sameness sameness,
+                                 const std::string& now) {
+    const char type = ItemChecks::typeOf(now);
+    const bool another = sameness == ItemChecks::Sameness::otherItem;
+    std::string by;
+    switch (type) {
+    case 'f':
+        by = another ? "another file" : "a file";
+        break;
+    case 'd':
+        by = another ? "another folder" : "a folder";
+        break;
+    case 'l':
+        by = another ? "another link" : "a link";
+        break;
+    default:
+        by = "a pipe, socket or device";
+        break;
+    }
+    return "\u201c" + path::lastComponent(item) + "\u201d was replaced by " + by +
+           " since the preview, so it was left alone.";
+}
+
 NewOp folderOp(int seq, OpKind kind, const std::string& f) {
     return NewOp{seq, f, kind, f, std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt};
 }
@@ -199,10 +223,11 @@ std::vector<std::int64_t> journalRun(Store& store, const std::string& runID, con
 class Performing {
   public:
     Performing(Executor& executor, Store& store, std::vector<std::string> roots,
+               std::unordered_map<std::string, std::string> planned,
                const std::function<void(const RunProgress&)>& progress,
                const std::function<bool()>& isCancelled)
-        : m_executor(executor), m_store(store), m_roots(std::move(roots)), m_progress(progress),
-          m_isCancelled(isCancelled) {}
+        : m_executor(executor), m_store(store), m_roots(std::move(roots)), m_planned(std::move(planned)),
+          m_progress(progress), m_isCancelled(isCancelled) {}
 
     void all(const std::vector<NewOp>& ops, const std::vector<std::int64_t>& ids) {
         m_total = static_cast<int>(
@@ -256,6 +281,8 @@ class Performing {
             message = Executor::friendly(SorvError::protectedFolder("Protected, so left alone: " + *why));
         } else if (auto unmade = unmadeFolder(op)) {
             message = *unmade;
+        } else if (auto replaced = replacedItem(op)) {
+            message = *replaced;
         } else {
             try {
                 const Executor::Performed result = m_executor.perform(op);
@@ -304,6 +331,20 @@ class Performing {
         return std::nullopt;
     }
 
+    // An operation on the item itself finds another item at its path when the item was
+    // replaced since the preview (a new item may even get the freed inode): it is left alone.
+    std::optional<std::string> replacedItem(const NewOp& op) const {
+        if (op.kind == OpKind::mkdir || op.kind == OpKind::trashEmpty || op.src != op.item)
+            return std::nullopt;
+        const auto planned = m_planned.find(op.item);
+        if (planned == m_planned.end()) return std::nullopt;
+        const auto now = ItemChecks::identity(op.src);
+        if (!now) return std::nullopt; // gone: the operation says so itself
+        const auto sameness = ItemChecks::compare(planned->second, std::nullopt, *now);
+        if (sameness == ItemChecks::Sameness::same) return std::nullopt;
+        return replacedSincePreview(op.item, sameness, now->id);
+    }
+
     // Why the guard refuses a path the operation changes, if it does.
     std::optional<std::string> refusal(const NewOp& op) {
         std::vector<const std::string*> paths;
@@ -345,6 +386,8 @@ class Performing {
     Executor& m_executor;
     Store& m_store;
     const std::vector<std::string> m_roots;
+    const std::unordered_map<std::string, std::string>
+        m_planned; // item's journal path → identity when planned
     const std::function<void(const RunProgress&)>& m_progress;
     const std::function<bool()>& m_isCancelled;
     std::vector<OpUpdate> m_pending;
@@ -454,7 +497,11 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
     const std::vector<NewOp> ops = operationsFor(missingFolders(items), items);
     const std::vector<std::int64_t> ids = journalRun(m_store, runID, plan, trigger, ops);
 
-    Performing performing(*this, m_store, {plan.source, plan.root, checked}, progress, isCancelled);
+    std::unordered_map<std::string, std::string> planned;
+    for (const auto& item : items)
+        if (item.item.identity) planned.emplace(Paths::canonical(item.item.url), *item.item.identity);
+    Performing performing(*this, m_store, {plan.source, plan.root, checked}, std::move(planned), progress,
+                          isCancelled);
     performing.all(ops, ids);
     performing.writeBack();
 

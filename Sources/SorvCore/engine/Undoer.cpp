@@ -84,7 +84,14 @@ bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at) {
 bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
     if (!op.fileID || !op.dst) return false;
     if (Paths::canonical(at) != Paths::canonical(*op.dst)) return false;
-    if (now.identity.id == *op.fileID) return false;
+    switch (ItemChecks::compare(*op.fileID, op.fileSize, now.identity)) {
+    case ItemChecks::Sameness::same:
+        return false;
+    case ItemChecks::Sameness::otherType: // a folder or a link where the file was is never it
+        return true;
+    case ItemChecks::Sameness::otherItem:
+        break;
+    }
     return !(op.fileSize && now.identity.size && *op.fileSize == *now.identity.size);
 }
 
@@ -234,7 +241,8 @@ bool Undoer::isMadeCopy(const OpRecord& op) const {
     const std::string& at = *op.dst;
     if (op.fileID) {
         const auto now = ItemChecks::identity(at);
-        return now && now->id == *op.fileID && !(op.fileSize && now->size && *op.fileSize != *now->size);
+        return now && ItemChecks::compare(*op.fileID, op.fileSize, *now) == ItemChecks::Sameness::same &&
+               !(op.fileSize && now->size && *op.fileSize != *now->size);
     }
     // No identity recorded (the run died before writing it): the copy must date from the
     // run and, while its original is there, still match it.

@@ -160,6 +160,7 @@ std::optional<FileItem> readItem(const std::string& url, bool deepSize, Folder& 
 
     item.volumeID =
         std::to_string(static_cast<unsigned long long>(makedev(sx.stx_dev_major, sx.stx_dev_minor)));
+    item.identity = ItemChecks::identityOf(sx).id;
 
     // Date added: our own record while the item is still in the folder it was written
     // in; otherwise the status-change time, which a move into a folder sets. Birth time
@@ -281,5 +282,7 @@ size_t std::hash<sorv::FileItem>::operator()(const sorv::FileItem& item) const n
     if (item.volumeID) text(*item.volumeID);
     mix(item.isHidden);
     mix(item.isCloudPlaceholder);
+    mix(item.identity.has_value());
+    if (item.identity) text(*item.identity);
     return h;
 }

@@ -44,6 +44,10 @@ struct FileItem {
     std::optional<std::string> volumeID;
     bool isHidden = false;
     bool isCloudPlaceholder = false;
+    // What the item was when it was read (`ItemChecks::Identity::id`), so that a run can
+    // tell that the item it meets is still the one the plan was made for. Absent for a
+    // record not read from the disk.
+    std::optional<std::string> identity;
 
     FileItem() = default;
     /// An absent `name` becomes the last path component of `url`, an absent `ext` its

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fts.h>
@@ -24,14 +25,15 @@ std::optional<std::string> linkText(const std::string& p) {
 }
 
 bool changedBetween(const std::string& p, DateTime from, DateTime until) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return false;
     const DateTime changed = DateTime::fromTimespec(st.st_ctim);
     return changed >= from.adding(-2) && changed <= until.adding(2);
 }
 
 bool sameTree(const std::string& a, const std::string& b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
     if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT)) return false;
     if (S_ISLNK(sa.st_mode)) {
@@ -71,10 +73,13 @@ bool sameTree(const std::string& a, const std::string& b) {
     return true;
 }
 
-bool isSymlink(const std::string& p) { return linkText(p).has_value(); }
+bool isSymlink(const std::string& p) {
+    return linkText(p).has_value();
+}
 
 bool isSameFile(const std::string& a, const std::string& b) {
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -84,10 +89,11 @@ bool sameContent(const std::string& a, const std::string& b) {
     // through the link would compare the target with itself, and a dangling link could
     // never be verified at all.
     if (const auto link = linkText(a)) return linkText(b) == link;
-    struct stat sa{};
+    struct stat sa {};
     if (::stat(a.c_str(), &sa) != 0) return false;
     if (S_ISDIR(sa.st_mode)) return folderSize(a) == folderSize(b);
-    struct stat la{}, lb{};
+    struct stat la {
+    }, lb{};
     if (::lstat(a.c_str(), &la) != 0 || ::lstat(b.c_str(), &lb) != 0) return false;
     if (la.st_size != lb.st_size) return false;
     if (la.st_size > kHashLimit) return true;
@@ -95,6 +101,57 @@ bool sameContent(const std::string& a, const std::string& b) {
     if (!ha) return false;
     const auto hb = Hashing::sha256(b);
     return hb && *ha == *hb;
+}
+
+namespace {
+
+char typeLetter(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return 'f';
+    case S_IFDIR:
+        return 'd';
+    case S_IFLNK:
+        return 'l';
+    case S_IFIFO:
+        return 'p';
+    case S_IFSOCK:
+        return 's';
+    case S_IFCHR:
+        return 'c';
+    case S_IFBLK:
+        return 'b';
+    default:
+        return '?';
+    }
+}
+
+// The colon-separated parts of an identity text.
+std::vector<std::string_view> parts(std::string_view id) {
+    std::vector<std::string_view> out;
+    for (size_t at = 0;;) {
+        const size_t colon = id.find(':', at);
+        out.push_back(id.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at));
+        if (colon == std::string_view::npos) return out;
+        at = colon + 1;
+    }
+}
+
+} // namespace
+
+Identity identityOf(const struct statx& sx) {
+    Identity out;
+    out.id = std::to_string(static_cast<unsigned long long>(makedev(sx.stx_dev_major, sx.stx_dev_minor))) +
+             ":" + std::to_string(static_cast<unsigned long long>(sx.stx_ino)) + ":" +
+             typeLetter(sx.stx_mode);
+    if (sx.stx_mask & STATX_BTIME) {
+        char born[48];
+        std::snprintf(born, sizeof born, ":%lld.%09u", static_cast<long long>(sx.stx_btime.tv_sec),
+                      static_cast<unsigned>(sx.stx_btime.tv_nsec));
+        out.id += born;
+    }
+    if (S_ISREG(sx.stx_mode)) out.size = static_cast<std::int64_t>(sx.stx_size);
+    return out;
 }
 
 bool Status::isSymlink() const { return S_ISLNK(type); }
@@ -108,9 +165,7 @@ std::optional<Status> status(const std::string& p) {
     Status out;
     out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     out.type = sx.stx_mode & S_IFMT;
-    out.identity.id = std::to_string(static_cast<unsigned long long>(out.device)) + ":" +
-                      std::to_string(static_cast<unsigned long long>(sx.stx_ino));
-    if (S_ISREG(sx.stx_mode)) out.identity.size = static_cast<std::int64_t>(sx.stx_size);
+    out.identity = identityOf(sx);
     if (sx.stx_mask & STATX_BTIME) {
         timespec born{};
         born.tv_sec = sx.stx_btime.tv_sec;
@@ -124,6 +179,22 @@ std::optional<Identity> identity(const std::string& p) {
     auto s = status(p);
     if (!s) return std::nullopt;
     return std::move(s->identity);
+}
+
+char typeOf(std::string_view id) {
+    const auto p = parts(id);
+    return p.size() > 2 && p[2].size() == 1 ? p[2].front() : '?';
+}
+
+Sameness compare(std::string_view recordedId, std::optional<std::int64_t> recordedSize, const Identity& now) {
+    const auto was = parts(recordedId);
+    const auto is = parts(now.id);
+    const std::string_view wasType = was.size() > 2 ? was[2] : (recordedSize ? "f" : "");
+    const std::string_view isType = is.size() > 2 ? is[2] : "";
+    if (!wasType.empty() && !isType.empty() && wasType != isType) return Sameness::otherType;
+    if (was.size() < 2 || is.size() < 2 || was[0] != is[0] || was[1] != is[1]) return Sameness::otherItem;
+    if (was.size() > 3 && is.size() > 3 && was[3] != is[3]) return Sameness::otherItem; // a reused inode
+    return Sameness::same;
 }
 
 bool walkBelow(const std::string& url, const std::function<bool(const struct stat*)>& visit) {

@@ -10,12 +10,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct stat;
+struct statx;
 
 namespace sorv::ItemChecks {
 
-/// A file's identity for the journal: "device:inode", and the size of a regular file.
+/// An item's identity for the journal and the plan: "device:inode:type" and, where the
+/// file system keeps one, ":" and the birth time ("seconds.nanoseconds"); the size of a
+/// regular file. The type letter is f (file), d (folder), l (link), p (pipe), s (socket),
+/// c or b (device). A file system hands a freed inode to the next item made, so device
+/// and inode alone may name a stranger; the birth time and the type tell it apart.
 struct Identity {
     std::string id;
     std::optional<std::int64_t> size;
@@ -33,6 +39,22 @@ struct Status {
     [[nodiscard]] bool isDirectory() const;
 };
 
+/// How an item found now compares with one recorded before.
+enum class Sameness {
+    same,      // the same item
+    otherType, // another kind of item (a folder where a file was, a link…)
+    otherItem, // another item of the same kind
+};
+
+/// The type letter of an identity text; '?' when it holds none (an older record).
+[[nodiscard]] char typeOf(std::string_view id);
+
+/// Compares the identity an item has now with one recorded as `recordedId` (and
+/// `recordedSize`). Records from before types and birth times were kept ("device:inode")
+/// are compared on what they hold: a recorded size says the item was a regular file.
+[[nodiscard]] Sameness compare(std::string_view recordedId, std::optional<std::int64_t> recordedSize,
+                               const Identity& now);
+
 /// Above this size a copy is verified by its size alone.
 inline constexpr std::int64_t kHashLimit = 512'000'000;
 
@@ -41,6 +63,8 @@ inline constexpr std::int64_t kHashLimit = 512'000'000;
 [[nodiscard]] std::optional<Status> status(const std::string& path);
 /// The item's identity (not following a final link); absent when it cannot be read.
 [[nodiscard]] std::optional<Identity> identity(const std::string& path);
+/// The identity in what one `statx` (with the basic fields and the birth time) told.
+[[nodiscard]] Identity identityOf(const struct statx& status);
 /// The text of the link at `path`; absent when it is not a link.
 [[nodiscard]] std::optional<std::string> linkText(const std::string& path);
 [[nodiscard]] bool isSymlink(const std::string& path);
