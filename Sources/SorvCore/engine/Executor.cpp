@@ -275,17 +275,21 @@ class Performing {
 
     OpUpdate one(const NewOp& op, std::int64_t id) {
         OpUpdate update = opResult(id, OpState::done);
+        // The one look at the item itself, shared by the check against the preview and
+        // the move, so that a move asks the disk once.
+        std::optional<ItemChecks::Status> seen;
+        if (looksAtItem(op)) seen = ItemChecks::status(op.src);
         std::optional<std::string> message;
         bool noTrash = false;
         if (auto why = refusal(op)) {
             message = Executor::friendly(SorvError::protectedFolder("Protected, so left alone: " + *why));
         } else if (auto unmade = unmadeFolder(op)) {
             message = *unmade;
-        } else if (auto replaced = replacedItem(op)) {
+        } else if (auto replaced = replacedItem(op, seen)) {
             message = *replaced;
         } else {
             try {
-                const Executor::Performed result = m_executor.perform(op);
+                const Executor::Performed result = m_executor.perform(op, seen ? &*seen : nullptr);
                 update.dst = result.dst;
                 update.extra = result.extra;
                 // Where the item (or the new copy or archive) is, so that an undo can tell
@@ -333,14 +337,17 @@ class Performing {
 
     // An operation on the item itself finds another item at its path when the item was
     // replaced since the preview (a new item may even get the freed inode): it is left alone.
-    std::optional<std::string> replacedItem(const NewOp& op) const {
-        if (op.kind == OpKind::mkdir || op.kind == OpKind::trashEmpty || op.src != op.item)
-            return std::nullopt;
-        const auto planned = m_planned.find(op.item);
-        if (planned == m_planned.end()) return std::nullopt;
-        const auto now = ItemChecks::identity(op.src);
-        if (!now) return std::nullopt; // gone: the operation says so itself
-        const auto sameness = ItemChecks::compare(planned->second, std::nullopt, *now);
+    bool looksAtItem(const NewOp& op) const {
+        return op.kind != OpKind::mkdir && op.kind != OpKind::trashEmpty && op.src == op.item &&
+               m_planned.count(op.item);
+    }
+
+    std::optional<std::string> replacedItem(const NewOp& op,
+                                            const std::optional<ItemChecks::Status>& seen) const {
+        if (!looksAtItem(op)) return std::nullopt;
+        if (!seen) return std::nullopt; // gone: the operation says so itself
+        const ItemChecks::Identity* now = &seen->identity;
+        const auto sameness = ItemChecks::compare(m_planned.at(op.item), std::nullopt, *now);
         if (sameness == ItemChecks::Sameness::same) return std::nullopt;
         return replacedSincePreview(op.item, sameness, now->id);
     }

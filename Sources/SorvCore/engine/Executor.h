@@ -92,7 +92,9 @@ class Executor {
 
     /// Carries out one journaled operation (reads its kind, `src` and `dst` only). Throws
     /// the failure; the disk is then as the operation found it (temporary items removed).
-    Performed perform(const NewOp& op);
+    /// `source`, when given, is what a look at the item an instant before told; a move then
+    /// does not look again.
+    Performed perform(const NewOp& op, const ItemChecks::Status* source = nullptr);
 
     /// Device of a folder (or its nearest existing parent) as text, cached per run.
     std::optional<std::string> volume(const std::string& folder);
@@ -132,7 +134,7 @@ class Executor {
     VolumeOverride volumeOverride;
 
   private:
-    Performed move(const std::string& src, const std::string& dst);
+    Performed move(const std::string& src, const std::string& dst, const ItemChecks::Status* known);
     Performed moveAcross(const std::string& src, const std::string& dst);
     Performed caseOnlyRename(const std::string& src, const std::string& dst);
     Performed copyItem(const std::string& src, const std::string& dst);

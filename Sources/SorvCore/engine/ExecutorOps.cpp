@@ -197,13 +197,13 @@ std::optional<std::string> Executor::volume(const std::string& folder) {
 
 // ---- Operations
 
-Executor::Performed Executor::perform(const NewOp& op) {
+Executor::Performed Executor::perform(const NewOp& op, const ItemChecks::Status* source) {
     switch (op.kind) {
     case OpKind::mkdir:
         if (::mkdir(op.src.c_str(), 0777) != 0) throw fileErrorFromErrno(errno, op.src, FileAccess::write);
         return {};
     case OpKind::move:
-        return op.dst ? move(op.src, *op.dst) : Performed{};
+        return op.dst ? move(op.src, *op.dst, source) : Performed{};
     case OpKind::copy:
         return op.dst ? copyItem(op.src, *op.dst) : Performed{};
     case OpKind::zip:
@@ -218,10 +218,11 @@ Executor::Performed Executor::perform(const NewOp& op) {
     return {};
 }
 
-Executor::Performed Executor::move(const std::string& src, const std::string& dst) {
-    // The one look at the source before it moves. Nothing there (a link whose target is
-    // gone is still an item) means nothing to move.
-    const std::optional<ItemChecks::Status> source = ItemChecks::status(src);
+Executor::Performed Executor::move(const std::string& src, const std::string& dst,
+                                   const ItemChecks::Status* known) {
+    // The one look at the source before it moves (the caller's, when it already looked).
+    // Nothing there (a link whose target is gone is still an item) means nothing to move.
+    const std::optional<ItemChecks::Status> source = known ? std::optional(*known) : ItemChecks::status(src);
     if (!source) throw SorvError::missingItem(src);
     const std::string dstFolder = path::deletingLastComponent(dst);
     bool sameVolume = true;
