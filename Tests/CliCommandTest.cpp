@@ -1,7 +1,9 @@
 #include "Cli.h"
 #include "CliFixture.h"
 
+#include <fstream>
 #include <regex>
+#include <sys/stat.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -245,4 +247,42 @@ TEST_F(CliCommandTest, WhereFindsWhereAFileWentAndSaysWhenItIsGone) {
     EXPECT_EQ(cli({"where", "NOTES"}).out,
               "~/Downloads/old notes.txt\n  now: not found  (tidy " + runID + ")\n");
     EXPECT_EQ(cli({"where", "nothing like it"}).out, "No recorded moves of \u201cnothing like it\u201d.\n");
+}
+
+TEST_F(CliCommandTest, ADamagedJournalIsReportedNeverReadAsAnEmptyOne) {
+    const std::string downloads = inHome("Downloads");
+    storeSetup(downloads, "Downloads");
+    journalRuns(downloads, 40);
+    const std::string database = data() + "/sorvane-files.sqlite";
+    struct stat st {};
+    ASSERT_EQ(stat(database.c_str(), &st), 0);
+    {
+        // Every page but the first (the schema), as a disk or another program might.
+        std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        file << std::string(static_cast<size_t>(st.st_size - 4096), '\xA5');
+    }
+    const std::vector<std::string> commands[] = {
+        {"history"}, {"where", "report"}, {"undo", "last"}, {"list"}, {"preview", "Downloads"},
+    };
+    for (const auto& args : commands) {
+        const auto r = cli(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_TRUE(r.err.starts_with("Couldn\u2019t read Sorvane File data: ")) << args[0] << ": " << r.err;
+    }
+
+    // A journal cut to nothing is not started afresh over.
+    ASSERT_EQ(truncate(database.c_str(), 0), 0);
+    for (const char* suffix : {"-wal", "-shm"})
+        unlink((database + suffix).c_str());
+    const auto r = cli({"history"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(
+        r.err.starts_with("Couldn\u2019t open Sorvane File data: Can\u2019t open the database: its file is "
+                          "empty"))
+        << r.err;
+    ASSERT_EQ(stat(database.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
 }

@@ -1,6 +1,7 @@
 #include "journal/JournalRecords.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace sorv;
 
@@ -48,6 +49,30 @@ TEST_F(JournalRecordsTest, OnlyFinishedRunsThatChangedSomethingCanBeUndone) {
     undone.status = RunStatus::undone;
     undone.moved = 3;
     EXPECT_FALSE(undone.canUndo());
+}
+
+TEST_F(JournalRecordsTest, CountsBeyondThirtyTwoBitsReadAndSumWhole) {
+    RunRecord r;
+    r.status = RunStatus::done;
+    r.moved = 2147483647;
+    r.trashed = 1;
+    EXPECT_TRUE(r.canUndo());
+    EXPECT_EQ(r.touched(), 2147483648LL);
+
+    Row row;
+    row.values["moved"] = std::int64_t{5'000'000'000};
+    row.values["status"] = std::string("done");
+    const RunRecord read = runRecord(row);
+    EXPECT_EQ(read.moved, 5'000'000'000LL);
+    EXPECT_TRUE(read.canUndo());
+    EXPECT_EQ(read.summary(), "Sorted 5000000000 items in .");
+
+    // Counts at the very top of the column neither wrap nor read as nothing changed.
+    RunRecord huge;
+    huge.status = RunStatus::done;
+    huge.moved = huge.trashed = huge.copied = huge.foldersRemoved = std::numeric_limits<std::int64_t>::max();
+    EXPECT_TRUE(huge.canUndo());
+    EXPECT_EQ(huge.touched(), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST_F(JournalRecordsTest, EnumerationsReadOnlyTheirExactNames) {

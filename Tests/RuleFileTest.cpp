@@ -90,6 +90,19 @@ TEST(RuleFileTest, EncodingIsSortedPrettyWithPlainSlashesAndIsoDates) {
     EXPECT_EQ(back, f);
 }
 
+TEST(RuleFileTest, EveryFileWrittenReadsBackWhateverItsSetupsDates) {
+    for (double since : {1e300, -1e300, 9.3e18, -7e10}) {
+        Profile p = setupWithEverything();
+        p.automation.scheduleSince = DateTime{since};
+        const RuleFile f(p.rules, p);
+        RuleFile back;
+        ASSERT_NO_THROW(back = RuleFile::decode(f.encoded())) << since;
+        ASSERT_TRUE(back.profile && back.profile->automation.scheduleSince);
+        EXPECT_EQ(back.profile->automation.scheduleSince->iso8601(),
+                  since > 0 ? "9999-12-31T23:59:59Z" : "0000-01-01T00:00:00Z");
+    }
+}
+
 TEST(RuleFileTest, FormatTagMustMatchExactly) {
     expectNotARuleFile(
         R"({"exported":"2026-01-31T09:15:00Z","format":"Sorvane-Files-Rules","rules":[],"version":1})");

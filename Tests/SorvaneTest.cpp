@@ -11,6 +11,7 @@
 #include "values/TextKey.h"
 
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/mount.h>
@@ -136,6 +137,27 @@ TEST_F(SorvaneTest, OpeningAgainSettlesRunsOfADeadProcessAndPrunesOldHistory) {
     EXPECT_EQ(settled->status, RunStatus::interrupted);
     EXPECT_FALSE(reopened.store().run(oldRun)) << "older than the history setting";
     EXPECT_TRUE(reopened.store().run(recentRun));
+}
+
+TEST_F(SorvaneTest, StartingBesideAnotherProgramsWriteNeitherWaitsNorPrunes) {
+    engine().store().db().run("INSERT INTO runs (id, profile_name, source, trigger, started, status) "
+                              "VALUES ('OLD','D','/d','manual',?,'done')",
+                              {DateTime::now().unix() - 400 * 86400.0});
+    m_engine.reset();
+    const std::string ready = m_dir / "held";
+    auto peer = std::async(std::launch::async, [&] {
+        return runProcess(helperPath("journal_peer"), {"hold", data(), "3000", ready});
+    });
+    while (!exists(ready))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Sorvane beside(data());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_TRUE(beside.store().run("OLD")) << "pruned without waiting for the write lock";
+    }
+    EXPECT_EQ(peer.get().status, 0);
+    EXPECT_FALSE(engine().store().run("OLD")) << "the next start prunes";
 }
 
 // ---- Claims

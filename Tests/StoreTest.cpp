@@ -4,7 +4,9 @@
 #include "platform/FileOps.h"
 #include "values/TextKey.h"
 
+#include <fstream>
 #include <future>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace sorv;
@@ -23,6 +25,18 @@ class StoreTest : public StoreFixture {
         p.name = name;
         p.sourcePath = "~/" + name;
         return p;
+    }
+    static std::int64_t sizeOf(const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+    }
+    /// Overwrites every page of the database file after the first (which holds the schema)
+    /// with the same byte, as a disk or another program might.
+    static void damagePagesAfterTheFirst(const std::string& database) {
+        const std::int64_t size = sizeOf(database);
+        std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        file << std::string(static_cast<size_t>(size - 4096), '\xA5');
     }
     std::vector<std::pair<std::string, std::int64_t>> positions() {
         std::vector<std::pair<std::string, std::int64_t>> out;
@@ -110,6 +124,110 @@ TEST_F(StoreTest, OlderDatabaseGainsColumnsAndSearchTexts) {
     auto s = schema(migrated.db());
     for (const char* col : {"owner TEXT", "added REAL", "find TEXT", "fileid TEXT", "fsize INTEGER"})
         EXPECT_NE(s.find(col), std::string::npos) << col;
+}
+
+TEST_F(StoreTest, ReopeningLooksForNoMissingSearchKeys) {
+    // Every operation has had its key since the column came; a row without one (written
+    // straight into the table here) shows that opening no longer searches the whole table.
+    const std::string run = begin();
+    store.db().run(
+        "INSERT INTO ops (run_id, seq, item, kind, src, state) VALUES (?,1,'/a','move','/a','done')", {run});
+    Store again(dir / "data");
+    EXPECT_FALSE(again.db().query("SELECT find FROM ops").at(0).string("find"));
+}
+
+TEST_F(StoreTest, ANewJournalIsNeverSeenEmptyAndAnEmptyOneIsRefusedAsItIs) {
+    // Made whole before it takes its name, and nothing is left of the making.
+    EXPECT_GT(sizeOf(dir / "data/sorvane-files.sqlite"), 0);
+    for (const std::string& name : namesIn(dir / "data"))
+        EXPECT_TRUE(name.starts_with("sorvane-files.sqlite")) << name;
+
+    makeDirs(dir / "cut");
+    writeFile(dir / "cut/sorvane-files.sqlite");
+    try {
+        Store cut(dir / "cut");
+        ADD_FAILURE() << "an empty journal was opened";
+    } catch (const SQLiteError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Can\u2019t open the database: its file is empty"))
+            << e.what();
+    }
+    EXPECT_EQ(sizeOf(dir / "cut/sorvane-files.sqlite"), 0);
+    EXPECT_EQ(namesIn(dir / "cut"), std::vector<std::string>{"sorvane-files.sqlite"});
+}
+
+TEST_F(StoreTest, ADamagedJournalFailsCheckedReadsAndReadsAsNothingOtherwise) {
+    const std::string folder = dir / "damaged";
+    {
+        Store s(folder);
+        Profile p;
+        p.name = "Downloads";
+        s.save(p);
+        Plan plan;
+        plan.profileName = "Downloads";
+        plan.source = "/tmp/Downloads";
+        s.beginRun("R", plan, RunTrigger::cli);
+        (void)s.insertOps("R", {op(1, OpKind::move, "/tmp/Downloads/a.pdf", "/tmp/Downloads/PDFs/a.pdf")});
+        s.update({opResult(1, OpState::done)});
+        s.finishRun("R", RunStatus::done);
+        ASSERT_EQ(s.checked().search("a.pdf", 10).size(), 1u);
+    }
+    damagePagesAfterTheFirst(folder + "/sorvane-files.sqlite");
+
+    Store damaged(folder); // the schema is intact, so it opens
+    EXPECT_TRUE(damaged.runs(20).empty());
+    EXPECT_THROW((void)damaged.checked().runs(20), SQLiteError);
+    EXPECT_THROW((void)damaged.checked().run("R"), SQLiteError);
+    EXPECT_THROW((void)damaged.checked().search("a.pdf", 10), SQLiteError);
+    EXPECT_THROW((void)damaged.checked().profiles(), SQLiteError);
+}
+
+TEST_F(StoreTest, NoReadLeavesATransactionOpen) {
+    const std::string run = begin();
+    (void)store.insertOps(run, {op(1, OpKind::move, "/a", "/A/a"), op(2, OpKind::move, "/b", "/A/b")});
+    const auto idle = [&] { return sqlite3_txn_state(store.db().handle(), nullptr) == SQLITE_TXN_NONE; };
+    (void)store.runs(5);
+    (void)store.ops(run);
+    (void)store.search("a", 5);
+    (void)store.currentLocation("/a", 0);
+    (void)store.profiles();
+    EXPECT_TRUE(idle());
+    try {
+        store.db().forEach("SELECT * FROM ops", {}, [](const RowView&) { throw std::runtime_error("stop"); });
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(idle()) << "a read stopped half-way";
+}
+
+TEST_F(StoreTest, TheLogIsEmptiedAfterARunEvenWithAnotherProgramsConnectionOpen) {
+    Store app(dir / "data"); // another program keeps the journal open and idle
+    const std::string wal = dir / "data/sorvane-files.sqlite-wal";
+    const auto write = [&] {
+        const std::string run = begin();
+        std::vector<NewOp> ops;
+        for (int i = 1; i <= 3000; ++i)
+            ops.push_back(
+                op(i, OpKind::move, "/src/file" + std::to_string(i), "/src/PDFs/file" + std::to_string(i)));
+        (void)store.insertOps(run, ops);
+    };
+    write();
+    ASSERT_GT(sizeOf(wal), 0);
+    EXPECT_TRUE(store.checkpoint());
+    EXPECT_EQ(sizeOf(wal), 0);
+
+    // A read the other program holds keeps the log; the checkpoint does not wait for it,
+    // and the next one after the read empties the log.
+    write();
+    sqlite3* reader = app.db().handle();
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM ops;", nullptr, nullptr, nullptr), SQLITE_OK);
+    write();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(store.checkpoint());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(store.checkpoint());
+    EXPECT_EQ(sizeOf(wal), 0);
+    EXPECT_EQ(store.db().query("PRAGMA journal_size_limit").at(0).integer("journal_size_limit"),
+              SQLite::kLogSizeLimit);
 }
 
 TEST_F(StoreTest, TwoProgramsMigrateAFreshFolderAtOnce) {

@@ -5,6 +5,7 @@
 #include "values/Uuid.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace sorv;
 
@@ -41,6 +42,31 @@ TEST(DateTimeTest, ReadsAndWritesStrictIso8601) {
         }
     }
     EXPECT_EQ(DateTime{-0.5}.iso8601(), "2000-12-31T23:59:59Z");
+}
+
+TEST(DateTimeTest, WritesOnlyDatesItCanReadClampingAtTheEdgesOfTheFourDigitYears) {
+    const double earliest = DateTime::fromIso8601("0000-01-01T00:00:00Z")->sinceReference;
+    const double latest = DateTime::fromIso8601("9999-12-31T23:59:59Z")->sinceReference;
+    struct Case {
+        double since2001;
+        const char* text;
+    } cases[] = {
+        {1e300, "9999-12-31T23:59:59Z"},
+        {-1e300, "0000-01-01T00:00:00Z"},
+        {std::numeric_limits<double>::infinity(), "9999-12-31T23:59:59Z"},
+        {-std::numeric_limits<double>::infinity(), "0000-01-01T00:00:00Z"},
+        {std::numeric_limits<double>::quiet_NaN(), "0000-01-01T00:00:00Z"},
+        {9.3e18, "9999-12-31T23:59:59Z"}, // beyond a 64-bit count of seconds
+        {earliest, "0000-01-01T00:00:00Z"},
+        {earliest - 0.5, "0000-01-01T00:00:00Z"},
+        {latest + 0.9, "9999-12-31T23:59:59Z"},
+        {latest + 1, "9999-12-31T23:59:59Z"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = DateTime{c.since2001}.iso8601();
+        EXPECT_EQ(text, c.text) << c.since2001;
+        EXPECT_TRUE(DateTime::fromIso8601(text)) << text;
+    }
 }
 
 TEST(UuidTest, RandomIsVersion4AndUpperCase) {

@@ -63,6 +63,10 @@ int dispatch(const Invocation& inv) {
         if (command == "where") return whereCommand(context);
     } catch (const Failure&) {
         throw;
+    } catch (const SQLiteError& e) {
+        // Only reads reach here (the engine's journal writes throw its own errors): a
+        // damaged journal must not pass for an empty one.
+        fail("Couldn\u2019t read Sorvane File data: " + escaped(e.what()));
     } catch (const std::exception& e) {
         // The engine's errors carry the sentence for the user.
         fail(escaped(e.what()));

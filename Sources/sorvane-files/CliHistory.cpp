@@ -38,7 +38,8 @@ bool existsFollowingLinks(const std::string& path) {
 } // namespace
 
 int historyCommand(const Context& context) {
-    const std::vector<RunRecord> runs = context.engine.store().runs(historyCount(context.operand()));
+    const std::vector<RunRecord> runs =
+        context.engine.store().checked().runs(historyCount(context.operand()));
     if (runs.empty()) {
         printLine("Nothing tidied yet.");
         return 0;
@@ -58,7 +59,7 @@ int whereCommand(const Context& context) {
         query += (i > 1 ? " " : "") + args[i];
     if (query.empty()) fail("Give part of the file\u2019s name.");
 
-    const std::vector<Store::Found> hits = context.engine.store().search(query, 100);
+    const std::vector<Store::Found> hits = context.engine.store().checked().search(query, 100);
     if (hits.empty()) {
         printLine("No recorded moves of \u201c" + escaped(query) + "\u201d.");
         return 0;

@@ -58,7 +58,7 @@ std::optional<std::string> Context::operand(size_t index) const {
 
 Profile resolveProfile(const Context& context, const std::optional<std::string>& word) {
     if (!word || word->empty()) fail("Name a folder setup or a folder path.\n\n" + usageText());
-    const std::vector<Profile> profiles = context.engine.store().profiles();
+    const std::vector<Profile> profiles = context.engine.store().checked().profiles();
     for (const Profile& p : profiles)
         if (sameIgnoringCase(p.name, *word)) return p;
 
@@ -76,7 +76,7 @@ Profile resolveProfile(const Context& context, const std::optional<std::string>&
 }
 
 int listCommand(const Context& context) {
-    const std::vector<Profile> profiles = context.engine.store().profiles();
+    const std::vector<Profile> profiles = context.engine.store().checked().profiles();
     if (profiles.empty()) {
         printLine("No folder setups yet. Add one in the app, or tidy a folder path directly.");
         return 0;

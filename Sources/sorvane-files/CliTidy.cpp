@@ -103,7 +103,7 @@ int undoCommand(const Context& context) {
     std::string runID = *word;
     if (*word == "last") {
         runID.clear();
-        for (const RunRecord& run : context.engine.store().runs(20)) {
+        for (const RunRecord& run : context.engine.store().checked().runs(20)) {
             if (run.canUndo()) {
                 runID = run.id;
                 break;
@@ -111,7 +111,7 @@ int undoCommand(const Context& context) {
         }
         if (runID.empty()) noSuchTidy();
     }
-    if (!context.engine.store().run(runID)) noSuchTidy();
+    if (!context.engine.store().checked().run(runID)) noSuchTidy();
 
     const bool rename = context.invocation.rename;
     const UndoOutcome outcome = context.engine.undo(runID, std::nullopt, rename);

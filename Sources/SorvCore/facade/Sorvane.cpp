@@ -40,7 +40,9 @@ Sorvane::Sorvane(const std::string& folder)
       m_claims(lockFolderOf(*m_store)), m_executor(std::make_unique<Executor>(*m_store)),
       m_undoer(std::make_unique<Undoer>(*m_store)), m_learner(std::make_unique<Learner>(*m_store)) {
     (void)m_store->reconcileInterrupted();
-    (void)m_store->deleteRuns(m_store->historyDays());
+    // Every start prunes, also that of a reading command: it must not wait on a tidy
+    // another program is writing.
+    (void)m_store->pruneRuns(m_store->historyDays());
 }
 
 std::string Sorvane::claimKey(std::string_view folderPath) {

@@ -3,6 +3,10 @@
 #include "values/EnumText.h"
 #include "values/PathText.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <limits>
+
 namespace sorv {
 
 namespace {
@@ -16,8 +20,19 @@ constexpr std::array<std::string_view, 7> kOpKindNames{"mkdir",      "move", "co
 constexpr std::array<std::string_view, 8> kOpStateNames{"planned", "done",       "failed",  "skipped",
                                                         "undone",  "undoFailed", "unknown", "undoing"};
 
-template <class R> int count(const R& row, std::string_view column) {
-    return static_cast<int>(row.integer(column));
+// An operation's place in its run; a stored value beyond an `int` stops at its edge.
+template <class R> int seqOf(const R& row) {
+    return static_cast<int>(std::clamp<std::int64_t>(row.integer("seq"), std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+// Counts as stored can be anything a 64-bit column holds; their sum stops at the largest.
+std::int64_t sumOf(std::initializer_list<std::int64_t> counts) {
+    std::int64_t sum = 0;
+    for (std::int64_t c : counts)
+        if (__builtin_add_overflow(sum, c, &sum))
+            sum = c > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return sum;
 }
 
 void mix(size_t& h, size_t v) {
@@ -54,6 +69,10 @@ std::string_view raw(OpState s) {
     return enumtext::text(kOpStateNames, s);
 }
 
+std::int64_t RunRecord::touched() const {
+    return sumOf({moved, trashed, copied});
+}
+
 bool RunRecord::canUndo() const {
     switch (status) {
     case RunStatus::done:
@@ -61,7 +80,7 @@ bool RunRecord::canUndo() const {
     case RunStatus::failed:
     case RunStatus::interrupted:
     case RunStatus::partlyUndone:
-        return moved + trashed + copied + foldersRemoved > 0;
+        return sumOf({moved, trashed, copied, foldersRemoved}) > 0;
     case RunStatus::running:
     case RunStatus::undone:
     case RunStatus::undoing:
@@ -100,13 +119,13 @@ RunRecord runRecord(const Row& row) {
     r.finished = row.date("finished");
     auto status = row.string("status");
     r.status = (status ? runStatusFromRaw(*status) : std::nullopt).value_or(RunStatus::done);
-    r.moved = count(row, "moved");
-    r.trashed = count(row, "trashed");
-    r.copied = count(row, "copied");
-    r.skipped = count(row, "skipped");
-    r.failed = count(row, "failed");
+    r.moved = row.int64("moved");
+    r.trashed = row.int64("trashed");
+    r.copied = row.int64("copied");
+    r.skipped = row.int64("skipped");
+    r.failed = row.int64("failed");
     r.bytes = row.int64("bytes");
-    r.foldersRemoved = count(row, "folders_removed");
+    r.foldersRemoved = row.int64("folders_removed");
     r.note = row.string("note");
     return r;
 }
@@ -118,7 +137,7 @@ template <class R> OpRecord opRecordOf(const R& row) {
     OpRecord o;
     o.id = row.int64("id");
     o.runID = row.string("run_id").value_or("");
-    o.seq = count(row, "seq");
+    o.seq = seqOf(row);
     o.item = row.string("item").value_or("");
     auto kind = row.string("kind");
     o.kind = (kind ? opKindFromRaw(*kind) : std::nullopt).value_or(OpKind::move);
@@ -158,7 +177,7 @@ size_t std::hash<sorv::RunRecord>::operator()(const sorv::RunRecord& r) const no
     mix(h, hashOf(r.started));
     mix(h, hashOf(r.finished));
     mix(h, hashOf(std::string(raw(r.status))));
-    for (int v : {r.moved, r.trashed, r.copied, r.skipped, r.failed, r.foldersRemoved})
+    for (std::int64_t v : {r.moved, r.trashed, r.copied, r.skipped, r.failed, r.foldersRemoved})
         mix(h, hashOf(v));
     mix(h, hashOf(r.bytes));
     mix(h, hashOf(r.note));

@@ -71,17 +71,18 @@ struct RunRecord {
     DateTime started;
     std::optional<DateTime> finished;
     RunStatus status = RunStatus::running;
-    int moved = 0;   // moves that happened
-    int trashed = 0; // trashes that happened
-    int copied = 0;  // copies done
-    int skipped = 0; // items the plan listed as skipped
-    int failed = 0;  // operations that failed
+    // Counts are read whole from their 64-bit columns.
+    std::int64_t moved = 0;   // moves that happened
+    std::int64_t trashed = 0; // trashes that happened
+    std::int64_t copied = 0;  // copies done
+    std::int64_t skipped = 0; // items the plan listed as skipped
+    std::int64_t failed = 0;  // operations that failed
     std::int64_t bytes = 0;
-    int foldersRemoved = 0;
+    std::int64_t foldersRemoved = 0;
     std::optional<std::string> note;
 
-    /// moved + trashed + copied.
-    int touched() const { return moved + trashed + copied; }
+    /// moved + trashed + copied (at most the largest 64-bit count).
+    std::int64_t touched() const;
     /// A finished run that changed something and is not already (being) put back.
     bool canUndo() const;
     /// One sentence: "Sorted 3 items, copied 2, moved 1 to the Trash in Downloads."

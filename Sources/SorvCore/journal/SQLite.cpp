@@ -158,11 +158,11 @@ SQLite::SQLite(const std::string& path) {
         throw SQLiteError("Can’t open the database: " + text);
     }
     m_db = handle;
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // Switching a new database to write-ahead logging needs it to itself for a moment, and
     // SQLite reports "database is locked" at once, without waiting, when another program
     // is opening the same new file. Waiting here, up to the busy timeout, lets both start.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     for (;;) {
         char* error = nullptr;
         int rc = sqlite3_exec(m_db, kPragmas, nullptr, nullptr, &error);
@@ -178,6 +178,9 @@ SQLite::SQLite(const std::string& path) {
         m_db = nullptr;
         throw SQLiteError(message);
     }
+    // Not a durability setting, so outside the fixed text above; it needs no lock.
+    sqlite3_exec(m_db, ("PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit) + ";").c_str(), nullptr,
+                 nullptr, nullptr);
 }
 
 SQLite::~SQLite() {
@@ -328,6 +331,35 @@ void SQLite::begin(const char* statement) {
     if (nested) throw SQLiteError("cannot start a transaction within a transaction");
     exec(statement);
     m_inTransaction = true;
+}
+
+bool SQLite::beginIfFree() {
+    sqlite3_busy_timeout(m_db, 0);
+    try {
+        begin("BEGIN IMMEDIATE");
+    } catch (const SQLiteError&) {
+        const bool busy = (sqlite3_errcode(m_db) & 0xff) == SQLITE_BUSY;
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        if (busy) return false;
+        throw;
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    return true;
+}
+
+bool SQLite::checkpoint() {
+    std::lock_guard guard(m_lock);
+    if (m_inTransaction) return false;
+    sqlite3_busy_timeout(m_db, 0);
+    bool emptied = false;
+    try {
+        // One row: whether it was kept from finishing, frames in the log, frames copied.
+        const auto rows = query("PRAGMA wal_checkpoint(TRUNCATE)");
+        emptied = !rows.empty() && rows[0].integer("busy") == 0;
+    } catch (const SQLiteError&) {
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    return emptied;
 }
 
 void SQLite::commit() {

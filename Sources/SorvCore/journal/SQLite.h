@@ -132,6 +132,10 @@ class RowView {
 class SQLite {
   public:
     static constexpr std::size_t kStatementCacheLimit = 200;
+    static constexpr int kBusyTimeoutMs = 5000;
+    /// The write-ahead log is cut back to this size whenever it starts over, so a burst of
+    /// writes while another program was reading does not leave a log that size for good.
+    static constexpr std::int64_t kLogSizeLimit = 16 * 1024 * 1024;
 
     /// Opens or creates the file, sets the 5000 ms busy timeout and the durability
     /// pragmas. Throws "Can’t open the database: …" or the pragma's error.
@@ -171,6 +175,28 @@ class SQLite {
         return within("BEGIN", body);
     }
 
+    /// As `transaction`, but when another connection holds the write lock it gives up at
+    /// once (false) instead of waiting up to the busy timeout, and the body does not run:
+    /// for work that may as well wait for a later chance. True when the body ran and was
+    /// committed; other failures throw as for `transaction`.
+    template <class Body> bool transactionIfFree(Body&& body) {
+        std::lock_guard guard(m_lock);
+        if (!beginIfFree()) return false;
+        try {
+            body();
+            commit();
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+        return true;
+    }
+
+    /// Copies the write-ahead log into the database and truncates it to nothing, when no
+    /// other connection is reading from the log or writing; never waits for them. Gives
+    /// whether the log was emptied; a failure counts as not.
+    bool checkpoint();
+
     /// The connection's lock; every operation takes it. Callers that must keep several
     /// operations together (outside a transaction) may hold it too.
     std::recursive_mutex& lock() { return m_lock; }
@@ -206,6 +232,8 @@ class SQLite {
     sqlite3_stmt* prepare(const std::string& sql, const Params& params);
     void finish(const std::string& sql, sqlite3_stmt* statement);
     void begin(const char* statement);
+    /// An immediate `begin` without waiting: false when another connection holds the write lock.
+    bool beginIfFree();
     void commit();
     void rollbackQuietly();
     std::string errorMessage() const;

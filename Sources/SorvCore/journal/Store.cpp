@@ -5,6 +5,7 @@
 #include "platform/FileOps.h"
 #include "values/PathText.h"
 #include "values/TextKey.h"
+#include "values/Uuid.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -53,6 +54,33 @@ bool needsColumnMigration(SQLite& db) {
     return !runs.count("owner") || !ops.count("added") || !ops.count("find") || !ops.count("fileid");
 }
 
+void migrate(SQLite& db) {
+    db.exec(kSchema);
+    // A fresh database lacks every migrated column, so two programs opening a new data
+    // folder at once would both see them missing, and the second ALTER would fail. The
+    // columns are therefore read again, and added, inside one immediate transaction.
+    if (!needsColumnMigration(db)) return;
+    db.transaction([&] {
+        auto runs = columns(db, "PRAGMA table_info(runs)");
+        if (!runs.count("owner")) db.exec("ALTER TABLE runs ADD COLUMN owner TEXT;");
+        auto ops = columns(db, "PRAGMA table_info(ops)");
+        if (!ops.count("added")) db.exec("ALTER TABLE ops ADD COLUMN added REAL;");
+        if (!ops.count("fileid"))
+            db.exec("ALTER TABLE ops ADD COLUMN fileid TEXT; ALTER TABLE ops ADD COLUMN fsize INTEGER;");
+        if (ops.count("find")) return;
+        // Operations journaled before the search key existed get theirs with the column,
+        // in one transaction: every operation has a key from then on, so no later opening
+        // has to search the whole table for rows without one.
+        db.exec("ALTER TABLE ops ADD COLUMN find TEXT;");
+        for (const auto& row : db.query("SELECT id, item, src, dst FROM ops")) {
+            std::string key =
+                TextKey::fold(row.string("item").value_or("") + "\n" + row.string("src").value_or("") + "\n" +
+                              row.string("dst").value_or(""));
+            db.run("UPDATE ops SET find=? WHERE id=?", {key, row.int64("id")});
+        }
+    });
+}
+
 // Creates each missing folder of `path` with mode 0700: the journal holds the user's
 // file names and history, which other users of the computer have no business reading.
 void makeFolder(const std::string& path) {
@@ -72,11 +100,56 @@ void makeFolder(const std::string& path) {
     }
 }
 
+constexpr const char* kEmptyJournal =
+    "Can\u2019t open the database: its file is empty, so the journal of past tidies is damaged or was "
+    "cut short. It was left as it is; move it away to start a new journal.";
+
 // SQLite gives a new database the umask's permissions and its log files those of the
 // database; creating the file first makes all three private.
 void createPrivateFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    if (fd < 0) throw fileErrorFromErrno(errno, path, FileAccess::write);
+    ::close(fd);
+}
+
+bool isEmptyFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// A journal is put in place only whole: a new one is built under a temporary name beside
+// it, its schema written and its log folded into it (closing the only connection does
+// that), and then linked under the journal's name. So the file under that name always
+// holds a database; finding it empty means it was cut short (or overwritten) after the
+// fact, and starting a new journal over it would pass the loss of every undo record off
+// as a fresh start. Two programs creating one journal at once each build their own; the
+// first link wins and the other opens that one.
+void putNewJournalInPlace(const std::string& folder, const std::string& file) {
+    const std::string temp =
+        path::appending(folder, ".new-" + Uuid::random().text() + "-" + Store::kDatabaseName);
+    createPrivateFile(temp);
+    try {
+        SQLite fresh(temp);
+        migrate(fresh);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    const int linked = ::link(temp.c_str(), file.c_str());
+    const int err = errno;
+    ::unlink(temp.c_str());
+    if (linked != 0 && err != EEXIST) throw fileErrorFromErrno(err, file, FileAccess::write);
+}
+
+void openOrCreateJournal(const std::string& folder, const std::string& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT) putNewJournalInPlace(folder, file);
+        return; // anything else is SQLite's to report
+    }
+    // A database whose pages all still sit in its log has an empty file of its own.
+    if (isEmptyFile(file) && !(::stat((file + "-wal").c_str(), &st) == 0 && st.st_size > 0))
+        throw SQLiteError(kEmptyJournal);
 }
 
 } // namespace
@@ -94,44 +167,13 @@ std::string Store::defaultFolder() {
 Store::Store(std::string folder) : m_folder(std::move(folder)) {
     makeFolder(m_folder);
     const std::string file = path::appending(m_folder, kDatabaseName);
-    createPrivateFile(file);
+    openOrCreateJournal(m_folder, file);
     m_db = std::make_unique<SQLite>(file);
-    migrate();
+    migrate(*m_db);
 }
 
-void Store::migrate() {
-    SQLite& db = *m_db;
-    db.exec(kSchema);
-    // A fresh database lacks every migrated column, so two programs opening a new data
-    // folder at once would both see them missing, and the second ALTER would fail. The
-    // columns are therefore read again, and added, inside one immediate transaction.
-    if (needsColumnMigration(db)) {
-        db.transaction([&] {
-            auto runs = columns(db, "PRAGMA table_info(runs)");
-            if (!runs.count("owner")) db.exec("ALTER TABLE runs ADD COLUMN owner TEXT;");
-            auto ops = columns(db, "PRAGMA table_info(ops)");
-            if (!ops.count("added")) db.exec("ALTER TABLE ops ADD COLUMN added REAL;");
-            if (!ops.count("find")) db.exec("ALTER TABLE ops ADD COLUMN find TEXT;");
-            if (!ops.count("fileid"))
-                db.exec("ALTER TABLE ops ADD COLUMN fileid TEXT; ALTER TABLE ops ADD COLUMN fsize INTEGER;");
-        });
-    }
-
-    std::vector<Row> missing;
-    try {
-        missing = db.query("SELECT id, item, src, dst FROM ops WHERE find IS NULL");
-    } catch (const SQLiteError&) {
-        return;
-    }
-    if (missing.empty()) return;
-    db.transaction([&] {
-        for (const auto& row : missing) {
-            std::string key =
-                TextKey::fold(row.string("item").value_or("") + "\n" + row.string("src").value_or("") + "\n" +
-                              row.string("dst").value_or(""));
-            db.run("UPDATE ops SET find=? WHERE id=?", {key, row.int64("id")});
-        }
-    });
+bool Store::checkpoint() {
+    return m_db->checkpoint();
 }
 
 // ---- Settings

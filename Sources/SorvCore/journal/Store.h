@@ -129,9 +129,9 @@ class Store {
 
     /// Totals of the runs started since a date.
     struct Summary {
-        int items = 0;
+        std::int64_t items = 0;
         std::int64_t trashedBytes = 0;
-        int runs = 0;
+        std::int64_t runs = 0;
     };
 
     static constexpr const char* kDatabaseName = "sorvane-files.sqlite";
@@ -143,8 +143,16 @@ class Store {
 
     /// Creates the folder (0700, with missing parents), opens or creates the database
     /// (0600) and brings its schema up to date. Throws `FileError` or `SQLiteError`; a
-    /// store is either fully migrated or not built.
+    /// store is either fully migrated or not built. A database file that exists but is
+    /// empty is refused (`SQLiteError`) and left as it is: a journal is only ever put in
+    /// place whole, so an empty one is a damaged one, never a new one to start over.
     explicit Store(std::string folder);
+
+    /// Folds the write-ahead log back into the database and empties it, when no other
+    /// connection is reading from it or writing; never waits. The engine calls it after
+    /// each tidy and undo, so that the log of a program that keeps the journal open
+    /// beside others does not grow with every run. Gives whether the log was emptied.
+    bool checkpoint();
 
     SQLite& db() const { return *m_db; }
     const std::string& folder() const { return m_folder; }
@@ -247,6 +255,10 @@ class Store {
     /// Forgets runs started more than `olderThan` days ago (never running ones, nor ones a
     /// live process is undoing); gives the number actually removed.
     int deleteRuns(int olderThan);
+    /// `deleteRuns` for an engine's start, which must not wait on another program: it only
+    /// reads unless some run is old enough, and then deletes only if the journal's write
+    /// lock is free at once, else leaves the pruning to a later start.
+    int pruneRuns(int olderThan);
     Summary summary(DateTime since) const;
     /// Items whose move failed because their disk has no Trash.
     std::set<std::string> cantMove() const;
@@ -257,15 +269,50 @@ class Store {
     /// A run started no earlier than 60 s before `since` moved or trashed that exact path.
     bool filedBySorvane(const std::string& path, DateTime since) const;
 
+    // ---- Reads that tell a damaged journal from an empty one
+
+    /// The reads of the same names, answering the same, except that a database error is
+    /// thrown as `SQLiteError` instead of reading as nothing: for the command-line
+    /// tool's reading commands, where "Nothing tidied yet." over a damaged journal would
+    /// tell the user that their history is gone.
+    class Checked {
+      public:
+        std::vector<Profile> profiles() const { return m_store.profilesOrThrow(); }
+        std::optional<RunRecord> run(const std::string& id) const { return m_store.runOrThrow(id); }
+        std::vector<RunRecord> runs(int limit, const std::optional<Uuid>& profileID = std::nullopt) const {
+            return m_store.runsOrThrow(limit, profileID);
+        }
+        std::vector<Found> search(std::string_view query, int limit) const {
+            return m_store.searchOrThrow(query, limit);
+        }
+
+      private:
+        friend class Store;
+        explicit Checked(const Store& store) : m_store(store) {}
+        const Store& m_store;
+    };
+    Checked checked() const { return Checked(*this); }
+
     static RunRecord runRecord(const Row& row) { return sorv::runRecord(row); }
     static OpRecord opRecord(const Row& row) { return sorv::opRecord(row); }
 
   private:
+    // The reads above, throwing `SQLiteError`; the public reads catch it.
+    std::vector<Profile> profilesOrThrow() const;
+    std::optional<RunRecord> runOrThrow(const std::string& id) const;
+    std::vector<RunRecord> runsOrThrow(int limit, const std::optional<Uuid>& profileID) const;
+    std::vector<Found> searchOrThrow(std::string_view query, int limit) const;
+    /// Keeps the place reached so far in `reached` (when given) as it follows the moves.
+    std::string currentLocationOrThrow(const std::string& of, std::int64_t after,
+                                       std::string* reached = nullptr) const;
+
     static std::string canonical(const std::string& path);
-    void migrate();
     void settle(const std::string& runID, const std::string& status);
     /// Deletes the runs that `where` selects (with `params`), sparing running runs and runs
-    /// a live process is undoing; gives the number removed. Throws `SQLiteError`.
+    /// a live process is undoing; gives the number removed. Throws `SQLiteError`. Runs
+    /// inside a transaction the caller holds.
+    int deleteSparedIn(const std::string& where, const Params& params);
+    /// `deleteSparedIn` in a transaction of its own.
     int deleteSpared(const std::string& where, const Params& params);
 
     std::string m_folder;

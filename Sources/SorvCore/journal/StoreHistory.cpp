@@ -36,26 +36,29 @@ std::string_view trimSpacesAndTabs(std::string_view t) {
 } // namespace
 
 std::vector<Store::Found> Store::search(std::string_view query, int limit) const {
+    try {
+        return searchOrThrow(query, limit);
+    } catch (const SQLiteError&) {
+        return {};
+    }
+}
+
+std::vector<Store::Found> Store::searchOrThrow(std::string_view query, int limit) const {
     std::vector<Found> hits;
     const std::string folded = TextKey::fold(trimSpacesAndTabs(query));
     if (folded.empty()) return hits;
-    std::vector<Row> rows;
-    try {
-        rows = m_db->query(kSearch, {likePattern(folded), limit});
-    } catch (const SQLiteError&) {
-        return hits;
-    }
+    const std::vector<Row> rows = m_db->query(kSearch, {likePattern(folded), limit});
     std::unordered_map<std::string, std::optional<RunRecord>> runsSeen;
     for (const auto& row : rows) {
         OpRecord op = opRecord(row);
         auto rid = row.string("rid");
         if (!rid) continue;
         auto it = runsSeen.find(*rid);
-        if (it == runsSeen.end()) it = runsSeen.emplace(*rid, run(*rid)).first;
+        if (it == runsSeen.end()) it = runsSeen.emplace(*rid, runOrThrow(*rid)).first;
         if (!it->second) continue;
         std::string nowAt = op.state == OpState::undone || op.kind == OpKind::copy
                                 ? op.src
-                                : currentLocation(op.dst.value_or(op.src), op.id);
+                                : currentLocationOrThrow(op.dst.value_or(op.src), op.id);
         hits.push_back(Found{std::move(op), *it->second, std::move(nowAt)});
     }
     return hits;
@@ -70,6 +73,21 @@ int Store::deleteRuns(int olderThan) {
     }
 }
 
+int Store::pruneRuns(int olderThan) {
+    const DateTime cutoff = DateTime::now().adding(-static_cast<double>(olderThan) * 86400.0);
+    try {
+        // Through the index on `started`: with nothing old enough, the write lock is never asked for.
+        if (m_db->query("SELECT 1 AS x FROM runs WHERE started<? AND status!='running' LIMIT 1", {cutoff})
+                .empty())
+            return 0;
+        int removed = 0;
+        (void)m_db->transactionIfFree([&] { removed = deleteSparedIn("started<?", {cutoff}); });
+        return removed;
+    } catch (const SQLiteError&) {
+        return 0;
+    }
+}
+
 Store::Summary Store::summary(DateTime since) const {
     Summary s;
     try {
@@ -78,8 +96,8 @@ Store::Summary Store::summary(DateTime since) const {
             "WHERE started >= ? AND status NOT IN ('running','undone')",
             {since});
         if (!rows.empty()) {
-            s.runs = static_cast<int>(rows[0].int64("n"));
-            s.items = static_cast<int>(rows[0].int64("items"));
+            s.runs = rows[0].int64("n");
+            s.items = rows[0].int64("items");
         }
     } catch (const SQLiteError&) {
         s.runs = 0;

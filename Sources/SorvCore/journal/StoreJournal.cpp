@@ -234,19 +234,21 @@ int Store::deleteSpared(const std::string& where, const Params& params) {
     // operations nothing would tell where the items are after a crash; one whose owner is
     // gone (its own process counting as alive here) writes nothing any more. Checking the
     // owners and deleting are one transaction, so no undo can begin in between.
-    return m_db->transaction([&] {
-        int removed = 0;
-        for (const Row& row :
-             m_db->query("SELECT id, owner FROM runs WHERE " + where + " AND status='undoing'", params)) {
-            const auto owner = row.string("owner");
-            if (owner && (*owner == ProcessIdentity::current() || ProcessIdentity::isAlive(*owner))) continue;
-            m_db->run("DELETE FROM runs WHERE id=? AND status='undoing'", {*row.string("id")});
-            removed += static_cast<int>(m_db->query("SELECT changes() AS n")[0].int64("n"));
-        }
-        m_db->run("DELETE FROM runs WHERE " + where + " AND status NOT IN ('running','undoing')", params);
+    return m_db->transaction([&] { return deleteSparedIn(where, params); });
+}
+
+int Store::deleteSparedIn(const std::string& where, const Params& params) {
+    int removed = 0;
+    for (const Row& row :
+         m_db->query("SELECT id, owner FROM runs WHERE " + where + " AND status='undoing'", params)) {
+        const auto owner = row.string("owner");
+        if (owner && (*owner == ProcessIdentity::current() || ProcessIdentity::isAlive(*owner))) continue;
+        m_db->run("DELETE FROM runs WHERE id=? AND status='undoing'", {*row.string("id")});
         removed += static_cast<int>(m_db->query("SELECT changes() AS n")[0].int64("n"));
-        return removed;
-    });
+    }
+    m_db->run("DELETE FROM runs WHERE " + where + " AND status NOT IN ('running','undoing')", params);
+    removed += static_cast<int>(m_db->query("SELECT changes() AS n")[0].int64("n"));
+    return removed;
 }
 
 void Store::deleteRun(const std::string& runID) {
@@ -260,25 +262,33 @@ void Store::deleteRun(const std::string& runID) {
 
 std::optional<RunRecord> Store::run(const std::string& id) const {
     try {
-        auto rows = m_db->query("SELECT * FROM runs WHERE id=?", {id});
-        if (rows.empty()) return std::nullopt;
-        return runRecord(rows[0]);
+        return runOrThrow(id);
     } catch (const SQLiteError&) {
         return std::nullopt;
     }
 }
 
+std::optional<RunRecord> Store::runOrThrow(const std::string& id) const {
+    auto rows = m_db->query("SELECT * FROM runs WHERE id=?", {id});
+    if (rows.empty()) return std::nullopt;
+    return runRecord(rows[0]);
+}
+
 std::vector<RunRecord> Store::runs(int limit, const std::optional<Uuid>& profileID) const {
-    std::vector<RunRecord> out;
     try {
-        auto rows = profileID
-                        ? m_db->query("SELECT * FROM runs WHERE profile_id=? ORDER BY started DESC LIMIT ?",
-                                      {profileID->text(), limit})
-                        : m_db->query("SELECT * FROM runs ORDER BY started DESC LIMIT ?", {limit});
-        for (const auto& r : rows)
-            out.push_back(runRecord(r));
+        return runsOrThrow(limit, profileID);
     } catch (const SQLiteError&) {
+        return {};
     }
+}
+
+std::vector<RunRecord> Store::runsOrThrow(int limit, const std::optional<Uuid>& profileID) const {
+    auto rows = profileID ? m_db->query("SELECT * FROM runs WHERE profile_id=? ORDER BY started DESC LIMIT ?",
+                                        {profileID->text(), limit})
+                          : m_db->query("SELECT * FROM runs ORDER BY started DESC LIMIT ?", {limit});
+    std::vector<RunRecord> out;
+    for (const auto& r : rows)
+        out.push_back(runRecord(r));
     return out;
 }
 
@@ -306,18 +316,26 @@ std::set<std::int64_t> Store::undoneOpIDs(const std::string& runID) const {
 }
 
 std::string Store::currentLocation(const std::string& of, std::int64_t after) const {
-    std::string current = canonical(of);
+    // On a database error the answer is the place reached so far.
+    std::string reached;
+    try {
+        return currentLocationOrThrow(of, after, &reached);
+    } catch (const SQLiteError&) {
+        return reached;
+    }
+}
+
+std::string Store::currentLocationOrThrow(const std::string& of, std::int64_t after,
+                                          std::string* reached) const {
+    std::string local;
+    std::string& current = reached ? *reached : local;
+    current = canonical(of);
     std::int64_t id = after;
     for (int step = 0; step < 50; ++step) {
-        std::vector<Row> rows;
-        try {
-            rows = m_db->query(
-                "SELECT id, dst FROM ops WHERE src=? AND id>? AND kind IN ('move','trash','trashEmpty') "
-                "AND state IN ('done','unknown') ORDER BY id LIMIT 1",
-                {current, id});
-        } catch (const SQLiteError&) {
-            return current;
-        }
+        const std::vector<Row> rows = m_db->query(
+            "SELECT id, dst FROM ops WHERE src=? AND id>? AND kind IN ('move','trash','trashEmpty') "
+            "AND state IN ('done','unknown') ORDER BY id LIMIT 1",
+            {current, id});
         if (rows.empty()) return current;
         auto dst = rows[0].string("dst");
         if (!dst || dst->empty()) return current;

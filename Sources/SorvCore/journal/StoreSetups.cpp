@@ -6,14 +6,16 @@
 namespace sorv {
 
 std::vector<Profile> Store::profiles() const {
-    std::vector<Profile> out;
-    std::vector<Row> rows;
     try {
-        rows = m_db->query("SELECT json FROM profiles ORDER BY position, rowid");
+        return profilesOrThrow();
     } catch (const SQLiteError&) {
-        return out;
+        return {};
     }
-    for (const auto& row : rows) {
+}
+
+std::vector<Profile> Store::profilesOrThrow() const {
+    std::vector<Profile> out;
+    for (const auto& row : m_db->query("SELECT json FROM profiles ORDER BY position, rowid")) {
         auto text = row.string("json");
         if (!text) continue;
         try {

@@ -1,5 +1,6 @@
 #include "values/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -62,8 +63,11 @@ std::optional<DateTime> DateTime::fromIso8601(std::string_view s) {
 }
 
 std::string DateTime::iso8601() const {
+    // Clamped before the conversion: a double beyond the range of `long long` (1e300)
+    // has no conversion at all.
     const double u = std::floor(unix());
-    long long secs = static_cast<long long>(u);
+    long long secs = static_cast<long long>(std::isnan(u) ? kEarliestIsoUnix
+                                                          : std::clamp(u, kEarliestIsoUnix, kLatestIsoUnix));
     long long days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
     long long rem = secs - days * 86400;
     // Civil date from days since 1970.

@@ -25,11 +25,18 @@ struct DateTime {
         return DateTime{secondsSince1970 - kSecondsFrom1970To2001};
     }
     static DateTime fromTimespec(const timespec& ts);
+    /// The instants the ISO-8601 form below can hold, in seconds since 1970: the first
+    /// and the last second of the years 0000 to 9999.
+    static constexpr double kEarliestIsoUnix = -62167219200.0; // 0000-01-01T00:00:00Z
+    static constexpr double kLatestIsoUnix = 253402300799.0;   // 9999-12-31T23:59:59Z
+
     /// Strict "YYYY-MM-DDThh:mm:ssZ" (UTC, whole seconds); anything else is absent.
     static std::optional<DateTime> fromIso8601(std::string_view text);
 
     double unix() const { return sinceReference + kSecondsFrom1970To2001; }
     /// "YYYY-MM-DDThh:mm:ssZ" in UTC, the fraction dropped (rounded towards the past).
+    /// A date outside the years 0000 to 9999 is written as the nearer edge (not a number
+    /// as the earliest), so that `fromIso8601` reads back everything written here.
     std::string iso8601() const;
     DateTime adding(double seconds) const { return DateTime{sinceReference + seconds}; }
     /// Seconds from `other` to this date (positive when this one is later).
