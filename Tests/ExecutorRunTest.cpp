@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -282,4 +284,62 @@ TEST_F(ExecutorRunTest, JournalHeldByAnotherProcessMeansNothingIsTouched) {
     EXPECT_TRUE(exists(src("a.txt")));
     EXPECT_FALSE(exists(out("a.txt")));
     EXPECT_TRUE(store->runs(10).empty()) << "no run row remains";
+}
+
+namespace {
+
+// Refuses every change to one table of the journal, as a full disk refuses every write
+// that needs room: statements prepared from then on fail.
+int refuseUpdatesOf(void* table, int action, const char* name, const char*, const char*, const char*) {
+    return action == SQLITE_UPDATE && name && std::strcmp(name, static_cast<const char*>(table)) == 0
+               ? SQLITE_DENY
+               : SQLITE_OK;
+}
+
+} // namespace
+
+TEST_F(ExecutorRunTest, ResultsThatCannotBeSavedStopTheRunWhichIsSettledFromTheDisk) {
+    // The batches of results fail from the first item on, or only the run's finish does.
+    const struct {
+        const char* table;
+        bool fromTheStart;
+    } cases[] = {{"ops", true}, {"runs", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        removeTree(src());
+        removeTree(dir / "out");
+        Plan p = plan();
+        const int count = 600;
+        for (int i = 0; i < count; ++i) {
+            writeFile(src("f" + std::to_string(i)), "x");
+            p.items.push_back(item(src("f" + std::to_string(i)), out("f" + std::to_string(i))));
+        }
+        sqlite3* db = store->db().handle();
+        const auto outcome = executor.run(p, RunTrigger::manual, [&](const RunProgress& r) {
+            if (r.done == (c.fromTheStart ? 1 : count))
+                sqlite3_set_authorizer(db, refuseUpdatesOf, const_cast<char*>(c.table));
+        });
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+
+        ASSERT_TRUE(outcome.journalError);
+        EXPECT_TRUE(outcome.journalError->starts_with("Sorvane File couldn\u2019t save what it did"))
+            << *outcome.journalError;
+        EXPECT_EQ(store->run(outcome.run.id)->status, RunStatus::running) << "never finished as done";
+        const size_t moved = namesIn(dir / "out").size();
+        EXPECT_GT(moved, 0u);
+        if (c.fromTheStart) {
+            EXPECT_LT(moved, size_t{count}) << "no operation starts once results are lost";
+        }
+
+        // The next start settles the run from the disk, and an undo finds every item.
+        EXPECT_EQ(store->reconcileInterrupted(), 1);
+        const auto settled = store->run(outcome.run.id);
+        EXPECT_EQ(settled->status, RunStatus::interrupted);
+        EXPECT_EQ(settled->moved, static_cast<std::int64_t>(moved));
+        EXPECT_TRUE(settled->canUndo());
+        const auto undone = undoer.undo(outcome.run.id, std::nullopt, false);
+        EXPECT_TRUE(undone.problems.empty());
+        EXPECT_EQ(namesIn(src()).size(), size_t{count});
+        EXPECT_TRUE(namesIn(dir / "out").empty());
+    }
 }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -158,6 +159,50 @@ TEST_F(SorvaneTest, StartingBesideAnotherProgramsWriteNeitherWaitsNorPrunes) {
     }
     EXPECT_EQ(peer.get().status, 0);
     EXPECT_FALSE(engine().store().run("OLD")) << "the next start prunes";
+}
+
+TEST_F(SorvaneTest, AStartClearsThePartialCopyAndTheFoldersOfATidyThatDiedMidCopy) {
+    // As a tidy killed while it copied big.pdf to another disk leaves it: the folders made,
+    // the copy half-written under its hidden name, the original intact, the move planned.
+    const std::string folder = Paths::canonical(inHome("Downloads"));
+    writeFile(folder + "/big.pdf", "the whole file");
+    const std::string partial = folder + "/PDFs/2025/.sorvane-partial-" + Uuid::random().text() + "-big.pdf";
+    std::vector<std::int64_t> ids;
+    {
+        Store store(data());
+        Plan plan;
+        plan.profileName = "Downloads";
+        plan.source = plan.root = folder;
+        store.beginRun("R", plan, RunTrigger::cli);
+        const auto op = [](int seq, OpKind kind, const std::string& src, std::optional<std::string> dst) {
+            return NewOp{seq, src, kind, src, std::move(dst), 0, std::nullopt, std::nullopt, std::nullopt};
+        };
+        ids = store.insertOps("R", {op(1, OpKind::mkdir, folder + "/PDFs", std::nullopt),
+                                    op(2, OpKind::mkdir, folder + "/PDFs/2025", std::nullopt),
+                                    op(3, OpKind::mkdir, folder + "/Images", std::nullopt),
+                                    op(4, OpKind::move, folder + "/big.pdf", folder + "/PDFs/2025/big.pdf")});
+        makeDirs(folder + "/PDFs/2025");
+        makeDirs(folder + "/Images");
+        store.update({opResult(ids[0], OpState::done), opResult(ids[1], OpState::done),
+                      opResult(ids[2], OpState::done)});
+        writeFile(partial, "the who");
+        writeFile(folder + "/Images/mine.jpg", "the user's, put there since");
+        store.db().run("UPDATE runs SET owner='1:2147483646:1', pid=0 WHERE id='R'"); // its process is gone
+    }
+
+    const auto settled = engine().store().run("R");
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->status, RunStatus::interrupted);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"Images", "big.pdf"}));
+    EXPECT_EQ(readFile(folder + "/big.pdf"), "the whole file");
+    EXPECT_EQ(namesIn(folder + "/Images"), std::vector<std::string>{"mine.jpg"});
+    std::map<std::int64_t, OpState> states;
+    for (const OpRecord& op : engine().store().ops("R"))
+        states[op.id] = op.state;
+    EXPECT_EQ(states[ids[0]], OpState::undone);
+    EXPECT_EQ(states[ids[1]], OpState::undone);
+    EXPECT_EQ(states[ids[2]], OpState::done) << "a folder holding something stays";
+    EXPECT_EQ(states[ids[3]], OpState::skipped);
 }
 
 // ---- Claims

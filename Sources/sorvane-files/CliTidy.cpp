@@ -82,6 +82,11 @@ int tidyCommand(const Context& context) {
     const RunOutcome outcome = context.engine.tidy(
         plan, RunTrigger::cli, [&](const RunProgress& p) { display.update(p.done, p.total); });
     display.finish();
+    if (outcome.journalError) {
+        // The journal does not hold the whole run yet, so it has no summary to give.
+        printLine("Undo with: sorvane-files undo " + escaped(outcome.run.id));
+        fail(escaped(*outcome.journalError));
+    }
 
     printLine(escaped(outcome.run.summary()));
     for (size_t i = 0; i < outcome.errors.size() && i < kErrorLines; ++i) {

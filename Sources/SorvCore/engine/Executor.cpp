@@ -32,6 +32,27 @@ constexpr size_t kBatchSize = 250;
 constexpr auto kBatchInterval = std::chrono::milliseconds(500);
 constexpr int kFinalAttempts = 10;
 
+constexpr const char* kResultsNotSaved =
+    "Sorvane File couldn\u2019t save what it did in its journal, so it stopped before the rest. The items it "
+    "moved can still be put back: their places are worked out from the disk the next time Sorvane File "
+    "starts. ";
+
+// Tries a journal write up to `kFinalAttempts` times, 0.5 s apart; gives the last error
+// when every try failed.
+template <class Write> std::optional<std::string> withRetries(Write&& write) {
+    std::string error;
+    for (int attempt = 1; attempt <= kFinalAttempts; ++attempt) {
+        if (attempt > 1) std::this_thread::sleep_for(kBatchInterval);
+        try {
+            write();
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    return error;
+}
+
 std::optional<std::string> jsonList(const std::vector<std::string>& list) {
     try {
         return json::dump(Json(list));
@@ -244,17 +265,16 @@ class Performing {
         }
     }
 
-    // The last results, tried a few times; whatever cannot be written is settled from the
-    // disk afterwards.
+    // The last results; whatever cannot be written is settled from the disk afterwards.
     void writeBack() {
-        for (int attempt = 1; attempt <= kFinalAttempts && !m_pending.empty(); ++attempt) {
-            if (attempt > 1) std::this_thread::sleep_for(kBatchInterval);
-            flush(true);
-        }
+        flush(true);
         m_pending.clear();
     }
 
     bool cancelled = false;
+    /// Why results could not be written even after their retries; no operation starts
+    /// after that, since nothing would record it.
+    std::optional<std::string> journalLost;
     std::vector<std::string> touched; // folders an item left
     RunOutcome outcome;
 
@@ -262,7 +282,7 @@ class Performing {
     // After a cancel, and after an earlier operation of its item failed, an operation is
     // skipped; otherwise it counts as started.
     bool skips(const NewOp& op) {
-        if (cancelled || m_failedItems.count(op.item)) return true;
+        if (journalLost || cancelled || m_failedItems.count(op.item)) return true;
         if (op.kind == OpKind::mkdir) return false;
         if (m_isCancelled && m_isCancelled()) {
             cancelled = true;
@@ -382,12 +402,12 @@ class Performing {
         if (!force && m_pending.size() < kBatchSize && Clock::now() - m_lastFlush <= kBatchInterval) return;
         m_lastFlush = Clock::now();
         m_checker.reset();
-        try {
-            m_store.update(m_pending);
-            m_pending.clear();
-        } catch (const std::exception&) {
-            // Kept for the next flush; the journal lags by one batch at most.
-        }
+        if (journalLost) return;
+        // Retried at once rather than carried to the next batch: the journal must never
+        // lag by more than one batch, or a crash would leave moves no one can find.
+        journalLost = withRetries([&] { m_store.update(m_pending); });
+        if (!journalLost) m_pending.clear();
+        m_lastFlush = Clock::now();
     }
 
     Executor& m_executor;
@@ -462,15 +482,27 @@ void removeEmptied(Executor& executor, Store& store, const std::string& runID, i
 }
 
 // Ends the run with its status and gives it as the journal holds it (or as it would, when
-// the journal cannot be read back).
+// the journal cannot be read back). When the results could not all be written, the run is
+// never finished as if it had gone well: it is settled from the disk here if the journal
+// takes writes again, and otherwise left running, for the next start (or an undo) to settle.
 RunRecord finish(Store& store, const std::string& runID, const Plan& plan, RunTrigger trigger, bool cancelled,
-                 int failed) {
-    const RunStatus status = cancelled     ? RunStatus::stopped
+                 int failed, std::optional<std::string>& journalLost) {
+    const RunStatus status = journalLost   ? RunStatus::interrupted
+                             : cancelled   ? RunStatus::stopped
                              : failed == 0 ? RunStatus::done
                                            : RunStatus::failed;
-    try {
-        store.finishRun(runID, status);
-    } catch (const std::exception&) {
+    bool settled = !journalLost;
+    if (journalLost) {
+        try {
+            settled = store.db()
+                          .query("SELECT 1 AS x FROM ops WHERE run_id=? AND state='planned' LIMIT 1", {runID})
+                          .empty();
+        } catch (const std::exception&) {
+        }
+    }
+    if (settled) {
+        auto error = withRetries([&] { store.finishRun(runID, status); });
+        if (error && !journalLost) journalLost = error;
     }
     if (auto record = store.run(runID)) return *record;
     RunRecord r;
@@ -514,13 +546,16 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
 
     m_store.reconcile(runID);
 
-    if (!performing.cancelled && plan.options.removeEmptyFolders && plan.options.includeSubfolders)
+    if (!performing.cancelled && !performing.journalLost && plan.options.removeEmptyFolders &&
+        plan.options.includeSubfolders)
         removeEmptied(*this, m_store, runID, static_cast<int>(ops.size()),
                       emptiedCandidates(plan, performing.touched));
 
     RunOutcome outcome = std::move(performing.outcome);
-    outcome.run =
-        finish(m_store, runID, plan, trigger, performing.cancelled, static_cast<int>(outcome.errors.size()));
+    std::optional<std::string> journalLost = performing.journalLost;
+    outcome.run = finish(m_store, runID, plan, trigger, performing.cancelled,
+                         static_cast<int>(outcome.errors.size()), journalLost);
+    if (journalLost) outcome.journalError = kResultsNotSaved + *journalLost;
     return outcome;
 }
 

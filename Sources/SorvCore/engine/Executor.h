@@ -55,6 +55,11 @@ struct RunOutcome {
     };
     RunRecord run;             // as the journal holds it once finished
     std::vector<Error> errors; // one per failed operation other than a folder creation, in order
+    /// Set when results could not be written to the journal even after their retries: the
+    /// sentence for the user. The run then stopped starting operations and was not
+    /// finished as a success; it is settled from the disk, so every moved item can be put
+    /// back. A tidy with this set failed as a whole.
+    std::optional<std::string> journalError;
 };
 
 class Executor {
@@ -85,7 +90,9 @@ class Executor {
     /// when the plan's root (or, for a dated output folder, its parent) is missing, and
     /// `SorvError::journalUnavailable` when the journal cannot record the run; in both cases
     /// nothing was touched. Every other failure is recorded on its operation and listed in
-    /// the outcome. `progress` and `isCancelled` are called on this thread.
+    /// the outcome. When results cannot be written to the journal even after their retries,
+    /// no further operation starts and the outcome carries `journalError`. `progress` and
+    /// `isCancelled` are called on this thread.
     [[nodiscard]] RunOutcome run(const Plan& plan, RunTrigger trigger,
                                  const std::function<void(const RunProgress&)>& progress = {},
                                  const std::function<bool()>& isCancelled = {});
@@ -129,6 +136,12 @@ class Executor {
     /// original down to every file (`sameTree`). Anything else at a target stays. An item
     /// left under the hidden name of a change of letter case gets a proper name back.
     static void removeLeftovers(const RunRecord& run, const std::vector<OpRecord>& ops);
+    /// Clears the disk after the journal has settled an interrupted run: its leftovers
+    /// (`removeLeftovers`: a hidden partial copy is the run's own file, its original intact),
+    /// then the folders it made that are empty now, innermost first, each journaled as put
+    /// back (`undone`). A folder counts as the run's only when it came into being while the
+    /// run was alive. Any other run is left alone; journal errors are ignored.
+    static void clearInterrupted(Store& store, const std::string& runID);
 
     TrashFunction trashItem;
     VolumeOverride volumeOverride;

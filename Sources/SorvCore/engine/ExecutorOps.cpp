@@ -1,6 +1,7 @@
 // The single file operations of the executor and the checks it shares with the undoer.
 
 #include "engine/Executor.h"
+#include "journal/Store.h"
 #include "model/EngineErrors.h"
 #include "model/FileItem.h"
 #include "model/Paths.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +119,42 @@ void Executor::removeLeftovers(const RunRecord& run, const std::vector<OpRecord>
             continue;
         if (!ItemChecks::changedBetween(*op.dst, run.started, until)) continue;
         if (ItemChecks::sameTree(op.src, *op.dst)) removeQuietly(*op.dst);
+    }
+}
+
+namespace {
+
+// The folder came into being between the two dates (with the margin of `changedBetween`
+// for coarser clocks); a file system that keeps no birth time cannot tell, and counts.
+bool bornBetween(const std::string& folder, DateTime from, DateTime until) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0) return false;
+    if (!(sx.stx_mask & STATX_BTIME)) return true;
+    timespec born{};
+    born.tv_sec = sx.stx_btime.tv_sec;
+    born.tv_nsec = sx.stx_btime.tv_nsec;
+    const DateTime at = DateTime::fromTimespec(born);
+    return at >= from.adding(-2) && at <= until.adding(2);
+}
+
+} // namespace
+
+void Executor::clearInterrupted(Store& store, const std::string& runID) {
+    const auto run = store.run(runID);
+    if (!run || run->status != RunStatus::interrupted) return;
+    const std::vector<OpRecord> ops = store.ops(runID);
+    removeLeftovers(*run, ops);
+    const DateTime until = run->finished.value_or(DateTime::now());
+    std::vector<OpUpdate> removed;
+    for (auto op = ops.rbegin(); op != ops.rend(); ++op) {
+        if (op->kind != OpKind::mkdir || op->state != OpState::done) continue;
+        // rmdir takes only an empty folder: whatever arrived in it meanwhile keeps it.
+        if (bornBetween(op->src, run->started, until) && ::rmdir(op->src.c_str()) == 0)
+            removed.push_back(opResult(op->id, OpState::undone));
+    }
+    try {
+        store.update(removed);
+    } catch (const std::exception&) {
     }
 }
 

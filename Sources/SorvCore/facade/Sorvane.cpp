@@ -39,7 +39,9 @@ Sorvane::Sorvane(const std::string& folder)
     : m_store(std::make_unique<Store>(folder)), m_ownData(m_store->folder()),
       m_claims(lockFolderOf(*m_store)), m_executor(std::make_unique<Executor>(*m_store)),
       m_undoer(std::make_unique<Undoer>(*m_store)), m_learner(std::make_unique<Learner>(*m_store)) {
-    (void)m_store->reconcileInterrupted();
+    // A settled tidy may have left a hidden partial copy and the folders made for it.
+    for (const std::string& runID : m_store->settleInterrupted())
+        Executor::clearInterrupted(*m_store, runID);
     // Every start prunes, also that of a reading command: it must not wait on a tidy
     // another program is writing.
     (void)m_store->pruneRuns(m_store->historyDays());
@@ -93,6 +95,9 @@ RunOutcome Sorvane::tidy(const Plan& plan, RunTrigger trigger, const Progress& p
                          const IsCancelled& isCancelled) {
     FolderClaim claim = claimOrThrow(plan.source);
     RunOutcome outcome = m_executor->run(plan, trigger, progress, isCancelled);
+    // A program that keeps the journal open beside others would otherwise let its log
+    // grow with every run.
+    (void)m_store->checkpoint();
     if (plan.profileID) {
         for (Profile p : m_store->profiles()) {
             if (p.id != *plan.profileID) continue;
@@ -147,6 +152,7 @@ UndoOutcome Sorvane::undo(const std::string& runID, const std::optional<std::str
     const std::set<std::int64_t> undoneBefore = m_store->undoneOpIDs(runID);
 
     UndoOutcome outcome = m_undoer->undo(runID, item, renameOnClash, progress);
+    (void)m_store->checkpoint();
 
     std::vector<OpRecord> reversed;
     for (const OpRecord& op : m_store->ops(runID))

@@ -243,6 +243,9 @@ class Store {
 
     /// Settles every running or undoing run whose owner has gone; gives how many.
     int reconcileInterrupted();
+    /// `reconcileInterrupted`, giving the ids of the runs it settled, so that the engine can
+    /// clear what they left on the disk.
+    std::vector<std::string> settleInterrupted();
     void recoverIfAbandoned(const std::string& runID);
     /// The run is being undone by another process that still runs.
     bool isBeingUndoneElsewhere(const std::string& runID) const;

@@ -467,13 +467,17 @@ void Store::settle(const std::string& runID, const std::string& status) {
 }
 
 int Store::reconcileInterrupted() {
+    return static_cast<int>(settleInterrupted().size());
+}
+
+std::vector<std::string> Store::settleInterrupted() {
     std::vector<Row> rows;
+    std::vector<std::string> settled;
     try {
         rows = m_db->query("SELECT id, pid, owner, status FROM runs WHERE status IN ('running','undoing')");
     } catch (const SQLiteError&) {
-        return 0;
+        return settled;
     }
-    int settled = 0;
     for (const auto& row : rows) {
         auto id = row.string("id");
         if (!id) continue;
@@ -494,7 +498,7 @@ int Store::reconcileInterrupted() {
         }
         if (!gone) continue;
         settle(*id, row.string("status").value_or(""));
-        ++settled;
+        settled.push_back(*id);
     }
     return settled;
 }
