@@ -161,7 +161,9 @@ TEST_F(SQLiteTest, RowsReadInPlaceGiveWhatTheirCopiesGive) {
     db.exec("CREATE TABLE t (a, b, c, d, e, f);");
     db.run("INSERT INTO t VALUES (?,?,?,?,?,?)", {std::nullopt, 7, 2.5, "text", Bytes{1, 2}, Bytes{}});
     db.run("INSERT INTO t VALUES (?,?,?,?,?,?)", {"", "7", 3, std::nullopt, "x", 0});
-    // The second "a" is a later column of the same name, which a copied row keeps.
+    db.run("INSERT INTO t VALUES (?,?,?,?,?,?)", {"kept", 1, std::nullopt, 4, 5, 6});
+    // The second "a" is a later column of the same name, which a copied row keeps unless it
+    // holds NULL (a NULL makes no entry, so the earlier value stays).
     const std::string sql = "SELECT *, c AS a FROM t ORDER BY rowid";
     const std::vector<Row> copies = db.query(sql);
     size_t index = 0;

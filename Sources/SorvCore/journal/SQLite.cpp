@@ -54,8 +54,9 @@ std::optional<DateTime> Row::date(std::string_view column) const {
 
 int RowView::column(std::string_view name) const {
     for (int i = static_cast<int>(m_names.size()) - 1; i >= 0; --i) {
-        if (m_names[static_cast<size_t>(i)] != name) continue;
-        return sqlite3_column_type(m_statement, i) == SQLITE_NULL ? -1 : i;
+        if (m_names[static_cast<size_t>(i)] != name || sqlite3_column_type(m_statement, i) == SQLITE_NULL)
+            continue;
+        return i;
     }
     return -1;
 }

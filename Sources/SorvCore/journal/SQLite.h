@@ -121,8 +121,8 @@ class RowView {
     friend class SQLite;
     RowView(sqlite3_stmt* statement, const std::vector<std::string>& names)
         : m_statement(statement), m_names(names) {}
-    /// The column a `Row` would keep under the name (the last of that name), or -1 when
-    /// there is none or it holds NULL.
+    /// The column a `Row` would keep under the name (the last of that name not holding NULL,
+    /// since a NULL makes no entry), or -1 when there is none.
     int column(std::string_view name) const;
 
     sqlite3_stmt* m_statement;
