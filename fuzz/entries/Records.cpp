@@ -12,6 +12,7 @@
 #include "values/Json.h"
 #include "values/PathText.h"
 
+#include <cmath>
 #include <concepts>
 
 namespace sorv::fuzz {
@@ -92,7 +93,11 @@ void setupJson(std::string_view input) {
     if (file.profile && datesWriteBack(*file.profile)) {
         try {
             const RuleFile back = RuleFile::decode(file.encoded());
-            check(back.rules == file.rules && back.profile == file.profile,
+            // The file keeps whole seconds: a fraction of the schedule's start is dropped.
+            Profile expected = *file.profile;
+            if (auto& since = expected.automation.scheduleSince)
+                since = DateTime{std::floor(since->sinceReference)};
+            check(back.rules == file.rules && back.profile == expected,
                   "an exported setup reads back as another");
         } catch (const RuleFile::ImportError& e) {
             fail(std::string("an exported setup is not read back: ") + e.what());
