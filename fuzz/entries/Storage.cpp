@@ -42,7 +42,8 @@ class Reader {
         return v;
     }
     std::string text() {
-        const size_t n = std::min<size_t>(byte(), m_rest.size());
+        const size_t wanted = byte(); // before the size below, which it shortens
+        const size_t n = std::min(wanted, m_rest.size());
         std::string t(m_rest.substr(0, n));
         m_rest.remove_prefix(n);
         return t;
