@@ -8,6 +8,8 @@
 #include "values/PathText.h"
 #include "values/TextKey.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -17,9 +19,6 @@
 namespace sorv::fuzz {
 
 namespace {
-
-constexpr double kFirstWritten = -62167219200.0; // 0000-01-01T00:00:00Z, seconds since 1970
-constexpr double kLastWritten = 253402300799.0;  // 9999-12-31T23:59:59Z
 
 struct ScratchFolder {
     std::string path;
@@ -52,9 +51,10 @@ std::vector<FileItem> sampleItems() {
 
 } // namespace
 
-bool writesBack(DateTime date) {
-    const double u = date.unix();
-    return u >= kFirstWritten && u <= kLastWritten;
+DateTime asWrittenInIso(DateTime date) {
+    const double u = std::floor(date.unix());
+    if (std::isnan(u)) return DateTime::fromUnix(DateTime::kEarliestIsoUnix);
+    return DateTime::fromUnix(std::clamp(u, DateTime::kEarliestIsoUnix, DateTime::kLatestIsoUnix));
 }
 
 const std::string& scratchFolder(std::string_view name) {

@@ -10,11 +10,9 @@
 
 namespace sorv::fuzz {
 
-/// Whether `iso8601()` of the date gives a text `fromIso8601` reads back (years 0000–9999).
-/// Dates beyond are not written soundly yet (outside the range the text does not read back;
-/// far outside, the conversion is undefined); the entries stay inside it until that is mended,
-/// and inputs that lie outside stay in the corpus.
-bool writesBack(DateTime date);
+/// The date that `fromIso8601(date.iso8601())` gives: whole seconds, held to the years
+/// 0000–9999 (the earliest for a value that is not a number).
+DateTime asWrittenInIso(DateTime date);
 
 /// A folder made once per process for the entry `name` (removed at exit).
 const std::string& scratchFolder(std::string_view name);

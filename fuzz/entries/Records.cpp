@@ -12,7 +12,6 @@
 #include "values/Json.h"
 #include "values/PathText.h"
 
-#include <cmath>
 #include <concepts>
 
 namespace sorv::fuzz {
@@ -45,11 +44,6 @@ template <class T> void roundTrips(const T& value, const char* what) {
     } catch (const JsonError& e) {
         fail(std::string(what) + " written out is refused: " + e.what());
     }
-}
-
-bool datesWriteBack(const Profile& p) {
-    return (!p.lastRun || writesBack(*p.lastRun)) &&
-           (!p.automation.scheduleSince || writesBack(*p.automation.scheduleSince));
 }
 
 } // namespace
@@ -87,21 +81,18 @@ void setupJson(std::string_view input) {
     } catch (const JsonError&) {
         return;
     }
-    if (datesWriteBack(setup)) roundTrips(setup, "a setup");
+    roundTrips(setup, "a setup");
     // Exporting the setup with its rules gives a rule file the program reads again.
     const RuleFile file(setup.rules, setup);
-    if (file.profile && datesWriteBack(*file.profile)) {
-        try {
-            const RuleFile back = RuleFile::decode(file.encoded());
-            // The file keeps whole seconds: a fraction of the schedule's start is dropped.
-            Profile expected = *file.profile;
-            if (auto& since = expected.automation.scheduleSince)
-                since = DateTime{std::floor(since->sinceReference)};
-            check(back.rules == file.rules && back.profile == expected,
-                  "an exported setup reads back as another");
-        } catch (const RuleFile::ImportError& e) {
-            fail(std::string("an exported setup is not read back: ") + e.what());
-        }
+    try {
+        const RuleFile back = RuleFile::decode(file.encoded());
+        // The file keeps whole seconds of the years 0000–9999: the schedule's start as written.
+        Profile expected = *file.profile;
+        if (auto& since = expected.automation.scheduleSince) since = asWrittenInIso(*since);
+        check(back.rules == file.rules && back.profile == expected,
+              "an exported setup reads back as another");
+    } catch (const RuleFile::ImportError& e) {
+        fail(std::string("an exported setup is not read back: ") + e.what());
     }
     (void)setup.sourceURL();
     (void)setup.destinationURL();
@@ -130,7 +121,7 @@ void lessons(std::string_view input) {
     // The same list read as each of the learner's stored lists.
     try {
         for (const auto& lesson : json::arrayOf<Lesson>(*j)) {
-            if (writesBack(lesson.created)) roundTrips(lesson, "a lesson");
+            roundTrips(lesson, "a lesson");
             (void)lesson.summary();
             (void)std::hash<Lesson>{}(lesson);
             for (std::string_view path :
@@ -143,7 +134,7 @@ void lessons(std::string_view input) {
     }
     try {
         for (const auto& suggestion : json::arrayOf<RuleSuggestion>(*j)) {
-            if (writesBack(suggestion.created)) roundTrips(suggestion, "a rule suggestion");
+            roundTrips(suggestion, "a rule suggestion");
             (void)suggestion.summary();
             (void)suggestion.key();
             (void)std::hash<RuleSuggestion>{}(suggestion);
@@ -153,7 +144,7 @@ void lessons(std::string_view input) {
     }
     try {
         for (const auto& seen : json::arrayOf<Learner::Seen>(*j))
-            if (writesBack(seen.at)) roundTrips(seen, "a seen item");
+            roundTrips(seen, "a seen item");
     } catch (const JsonError&) {
     }
 }

@@ -11,7 +11,6 @@
 #include "model/Profile.h"
 #include "values/Json.h"
 
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -114,24 +113,12 @@ constexpr const char* kRunColumns[] = {
 constexpr const char* kOpColumns[] = {"id",   "run_id", "seq",   "item",  "kind",  "src",    "dst",  "size",
                                       "rule", "state",  "error", "extra", "added", "fileid", "fsize"};
 
-// The record's sums are in int; a sum that does not fit is a known fault mended elsewhere,
-// so the checks that add counts only run on counts whose sum fits.
-bool countsFit(const RunRecord& r) {
-    long long sum = 0;
-    for (long long v : {r.moved, r.trashed, r.copied, r.foldersRemoved}) {
-        if (v < 0) return false;
-        sum += v;
-    }
-    return sum <= INT_MAX;
-}
-
 void checkRun(const RunRecord& run) {
     (void)run.summary();
     (void)std::hash<RunRecord>{}(run);
-    if (countsFit(run)) {
-        (void)run.touched();
-        (void)run.canUndo();
-    }
+    check(run.touched() >= 0 || run.moved < 0 || run.trashed < 0 || run.copied < 0,
+          "counts that are not negative sum to a negative number");
+    (void)run.canUndo();
 }
 
 std::string differingField(const OpRecord& a, const OpRecord& b) {

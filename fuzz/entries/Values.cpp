@@ -23,12 +23,9 @@ void date(std::string_view input) {
         double seconds;
         std::memcpy(&seconds, input.data(), sizeof seconds);
         const DateTime d{seconds};
-        if (writesBack(d)) {
-            const std::string text = d.iso8601();
-            auto back = DateTime::fromIso8601(text);
-            check(back.has_value(), "a written date does not read back");
-            check(*back == DateTime::fromUnix(std::floor(d.unix())), "a written date reads back as another");
-        }
+        auto back = DateTime::fromIso8601(d.iso8601());
+        check(back.has_value(), "a written date does not read back");
+        check(*back == asWrittenInIso(d), "a written date reads back as another");
     }
     try {
         const Json j = json::parse(input);
