@@ -1,0 +1,50 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvane
+
+// The main window's content: for now the start-up error or the product's welcome, and
+// the app's one alert.
+Pane {
+    id: root
+
+    required property MenuCommands commands
+
+    padding: 0
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 520)
+        spacing: 16
+
+        ProductLogo {
+            Layout.alignment: Qt.AlignHCenter
+            height: 56
+            visible: AppModel.startupError.length === 0
+        }
+        BrandHeading {
+            Layout.alignment: Qt.AlignHCenter
+            size: 22
+            text: AppModel.startupError.length > 0 ? "Sorvane File couldn’t start" : "Keep your folders tidy"
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: palette.placeholderText
+            text: AppModel.startupError.length > 0 ? AppModel.startupError
+                : "Add a folder such as Downloads to see how it would be tidied. Nothing moves until you approve the preview."
+        }
+        PrimaryButton {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Add Folder…"
+            visible: AppModel.startupError.length === 0
+            onClicked: root.commands.addFolder()
+        }
+    }
+
+    AlertDialog {
+        anchors.centerIn: parent
+    }
+}

@@ -1,0 +1,34 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Sorvane
+
+// A button that reads as a link: its label in `color`, no padding, the whole label the
+// hit area, and the pointing hand over it.
+Button {
+    id: root
+
+    property color color: Theme.accent
+
+    padding: 0
+    opacity: Theme.buttonOpacity(root.enabled, root.down, 0.6)
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: root.text
+
+    contentItem: Text {
+        text: root.text
+        font: root.font
+        color: root.color
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        color: "transparent"
+        radius: 3
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.accent
+    }
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+}
