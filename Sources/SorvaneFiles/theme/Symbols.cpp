@@ -29,10 +29,21 @@ QImage render(const QString& name, int pixels, const QColor& color, const QStrin
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), color);
+    painter.end();
+    // Dark parts take the colour, light parts stay clear: that is how a filled symbol
+    // shows its inner lines.
+    const QRgb ink = color.rgb();
+    const int inkAlpha = color.alpha();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = qUnpremultiply(line[x]);
+            const int alpha = qAlpha(pixel) * (255 - qGray(pixel)) / 255 * inkAlpha / 255;
+            line[x] = qPremultiply(qRgba(qRed(ink), qGreen(ink), qBlue(ink), alpha));
+        }
+    }
     return image;
 }
 

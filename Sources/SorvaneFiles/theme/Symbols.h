@@ -10,9 +10,8 @@
 
 namespace sorv::app::symbols {
 
-/// The symbol drawn into a square of `pixels` in `color` (its shape's coverage kept, its
-/// own colours replaced); a null image when no folder has "<name>.svg" or it does not
-/// parse.
+/// The symbol drawn into a square of `pixels`: its dark parts in `color`, its light parts
+/// clear; a null image when no folder has "<name>.svg" or it does not parse.
 QImage render(const QString& name, int pixels, const QColor& color, const QStringList& folders);
 QImage render(const QString& name, int pixels, const QColor& color);
 
