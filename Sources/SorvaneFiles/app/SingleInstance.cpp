@@ -47,8 +47,10 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::privateFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
-        return ensurePrivate(QDir(runtime).filePath("sorvane-files"));
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime)) {
+        const QString folder = ensurePrivate(QDir(runtime).filePath("sorvane-files"));
+        if (!folder.isEmpty()) return folder;
+    }
     return ensurePrivate(QDir(QDir::tempPath()).filePath(QString("sorvane-files-%1").arg(getuid())));
 }
 

@@ -31,7 +31,7 @@ QString Theme::headingFamily() const {
     return QString::fromLatin1(fonts::kHeadingFamily);
 }
 
-double Theme::buttonOpacity(bool enabled, bool pressed, double pressedOpacity) {
+double Theme::opacityOf(bool enabled, bool pressed, double pressedOpacity) {
     if (!enabled) return 0.45;
     if (pressed) return pressedOpacity;
     return 1.0;

@@ -62,7 +62,10 @@ class Theme : public QObject {
 
     /// The opacity every button style ends with: 0.45 when not enabled (pressed or not),
     /// `pressedOpacity` while pressed, else 1.
-    Q_INVOKABLE double buttonOpacity(bool enabled, bool pressed, double pressedOpacity);
+    static double opacityOf(bool enabled, bool pressed, double pressedOpacity);
+    Q_INVOKABLE double buttonOpacity(bool enabled, bool pressed, double pressedOpacity) const {
+        return opacityOf(enabled, pressed, pressedOpacity);
+    }
     /// The colour of a kind given by its stored name; gray for a name that is no kind.
     Q_INVOKABLE QColor kindColor(const QString& kind) const;
     /// The address of a symbol drawn in a colour.

@@ -9,6 +9,8 @@ Item {
     id: root
 
     property real size: 32
+    // The brand image shown; the appearance and size pick it.
+    property string imageName: Theme.logoMarkName(root.size, Theme.dark)
     readonly property bool loaded: image.status === Image.Ready && image.implicitWidth > 0 && image.implicitHeight > 0
 
     implicitWidth: root.size
@@ -18,7 +20,7 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: Theme.brandSource(Theme.logoMarkName(root.size, Theme.dark))
+        source: Theme.brandSource(root.imageName)
         sourceSize: Qt.size(Math.ceil(root.size * 2), Math.ceil(root.size * 2))
         fillMode: Image.Stretch
         smooth: true

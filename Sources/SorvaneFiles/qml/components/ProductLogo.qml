@@ -7,6 +7,8 @@ import Sorvane
 Item {
     id: root
 
+    // The brand image shown; the appearance and size pick it.
+    property string imageName: Theme.productLogoName(Theme.dark)
     readonly property bool loaded: image.status === Image.Ready && image.implicitWidth > 0 && image.implicitHeight > 0
 
     implicitHeight: 40
@@ -17,7 +19,7 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: Theme.brandSource(Theme.productLogoName(Theme.dark))
+        source: Theme.brandSource(root.imageName)
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
