@@ -17,6 +17,20 @@ using Scheme = std::optional<ColorScheme>;
 class AppearanceTest : public QObject {
     Q_OBJECT
   private slots:
+    // First, before anything else in the process has used the bus's variant type.
+    void theDesktopPortalIsAskedAndFollowedLive() {
+        test::PortalStandIn portal(1);
+        QVERIFY(portal.isReady());
+        PortalColorScheme scheme;
+        QTRY_COMPARE(scheme.preferred(), Scheme(ColorScheme::dark));
+        Appearance appearance(scheme, QPalette(Qt::white));
+        QVERIFY(appearance.dark());
+        portal.setScheme(2);
+        QTRY_VERIFY(!appearance.dark());
+        portal.setScheme(1);
+        QTRY_VERIFY(appearance.dark());
+    }
+
     void overrideValues_data() {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<Scheme>("scheme");
@@ -70,19 +84,6 @@ class AppearanceTest : public QObject {
         appearance.applyOverride("dark");
         QCOMPARE(QGuiApplication::palette().color(QPalette::Highlight), QColor(0xA8, 0x84, 0xFF));
         QVERIFY(QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5);
-    }
-
-    void theDesktopPortalIsAskedAndFollowedLive() {
-        test::PortalStandIn portal(1);
-        QVERIFY(portal.isReady());
-        PortalColorScheme scheme;
-        QTRY_COMPARE(scheme.preferred(), Scheme(ColorScheme::dark));
-        Appearance appearance(scheme, QPalette(Qt::white));
-        QVERIFY(appearance.dark());
-        portal.setScheme(2);
-        QTRY_VERIFY(!appearance.dark());
-        portal.setScheme(1);
-        QTRY_VERIFY(appearance.dark());
     }
 
     void withoutAPortalNothingIsSaid() {

@@ -1,14 +1,18 @@
 // The Qt Quick Test program: every tst_*.qml of qml/. It gives the tests the app's own
 // fonts, image providers and style, and, as context properties, the stand-in portal
-// (`portal`, started light) and the screenshot folder (`screenshotDir`).
+// (`portal`, light once the app has heard it) and the screenshot folder (`screenshotDir`).
 
 #include "AppTestSupport.h"
 
+#include "theme/Appearance.h"
 #include "theme/BrandImages.h"
 #include "theme/Fonts.h"
 #include "theme/ResourceFolders.h"
 #include "theme/Symbols.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -17,13 +21,34 @@
 
 Q_IMPORT_QML_PLUGIN(SorvanePlugin)
 
+namespace {
+template <typename Condition> void waitFor(Condition done) {
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+} // namespace
+
 class Setup : public QObject {
     Q_OBJECT
   public slots:
     void applicationAvailable() {
         sorv::app::fonts::registerFonts(sorv::app::resources::candidates("Fonts"));
         QQuickStyle::setStyle("Fusion");
-        m_portal = new sorv::app::test::PortalStandIn(2, this);
+        // The portal starts dark and turns light once the app has heard it: then the
+        // app surely follows its changes, and the tests start light.
+        m_portal = new sorv::app::test::PortalStandIn(1, this);
+        auto& appearance = sorv::app::Appearance::shared();
+        waitFor([&] { return appearance.dark(); });
+        // The app subscribes to the portal's changes while asking it, so the first change
+        // may pass before the subscription holds: say it again until it is heard.
+        waitFor([&] {
+            m_portal->setScheme(2);
+            QDeadlineTimer pause(200);
+            while (appearance.dark() && !pause.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            return !appearance.dark();
+        });
     }
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath("qrc:/");
@@ -31,6 +56,11 @@ class Setup : public QObject {
         engine->addImageProvider("symbol", new sorv::app::symbols::ImageProvider);
         engine->rootContext()->setContextProperty("portal", m_portal);
         engine->rootContext()->setContextProperty("screenshotDir", sorv::app::test::screenshotDir());
+        QStringList symbols;
+        for (const QString& file :
+             QDir(QStringLiteral(SORV_SOURCE_DIR) + "/Resources/Symbols").entryList({"*.svg"}))
+            symbols.append(file.chopped(4));
+        engine->rootContext()->setContextProperty("symbolNamesList", symbols);
     }
 
   private:

@@ -4,7 +4,7 @@
 
 #include "AppTestSupport.h"
 
-#include "FileKind.h"
+#include "model/FileKind.h"
 #include "theme/Symbols.h"
 
 #include <QDirIterator>

@@ -3,8 +3,8 @@
 #include "model/AppServices.h"
 #include "ports/Workspace.h"
 
-#include "Sorvane.h"
-#include "Store.h"
+#include "facade/Sorvane.h"
+#include "journal/Store.h"
 
 #include <QJSEngine>
 

@@ -16,7 +16,7 @@
 class QQmlEngine;
 class QJSEngine;
 
-#include "Profile.h"
+#include "model/Profile.h"
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,7 @@
 // The colour that stands for each kind of file (preview rows, rule rows): one of eleven
 // named colours, each with its own light and dark value.
 
-#include "FileKind.h"
+#include "model/FileKind.h"
 
 #include <QColor>
 

@@ -21,6 +21,8 @@ PortalColorScheme::PortalColorScheme(QObject* parent) : ColorSchemeSource(parent
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     // Subscribing by service name lets only the portal's current owner change the scheme.
+    // The bus finds the slot's parameter types by name, which only registered types have.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(kService, kPath, kInterface, "SettingChanged", this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Read");

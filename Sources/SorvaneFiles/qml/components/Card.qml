@@ -10,12 +10,12 @@ Control {
     id: root
 
     default property alias content: stack.data
-    property alias spacing: stack.spacing
 
     padding: 16
+    spacing: 8
     contentItem: ColumnLayout {
         id: stack
-        spacing: 8
+        spacing: root.spacing
     }
     background: Rectangle {
         radius: 14
