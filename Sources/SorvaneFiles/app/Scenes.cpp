@@ -1,5 +1,6 @@
 #include "app/Scenes.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -58,6 +59,14 @@ void Scenes::showSettings() {
     if (!m_engine) return;
     if (!m_settings) m_settings = makeWindow(*m_engine, kSettings);
     if (m_settings) bringForward(m_settings);
+}
+
+} // namespace sorv::app
+
+namespace sorv::app {
+
+void Scenes::quit() {
+    QCoreApplication::quit();
 }
 
 } // namespace sorv::app

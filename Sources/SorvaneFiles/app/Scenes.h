@@ -31,6 +31,8 @@ class Scenes : public QObject {
 
     Q_INVOKABLE void showMain();
     Q_INVOKABLE void showSettings();
+    /// Ends the app (closing its windows only hides them).
+    Q_INVOKABLE void quit();
 
   private:
     QPointer<QQmlEngine> m_engine;

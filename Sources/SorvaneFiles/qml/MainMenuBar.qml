@@ -15,67 +15,59 @@ MenuBar {
     property Item editorAtOpen: null
 
     Menu {
-        title: qsTr("&File")
-        MenuItem {
-            action: Action {
-                text: "Add Folder…"
-                shortcut: "Ctrl+N"
-                onTriggered: root.commands.addFolder()
-            }
+        title: "&File"
+        MenuEntry {
+            text: "Add Folder…"
+            keys: "Ctrl+N"
+            onTriggered: root.commands.addFolder()
         }
-        MenuItem {
-            action: Action {
-                text: "Settings…"
-                shortcut: "Ctrl+,"
-                onTriggered: Scenes.showSettings()
-            }
+        MenuEntry {
+            text: "Settings…"
+            keys: "Ctrl+,"
+            onTriggered: Scenes.showSettings()
         }
         MenuSeparator {}
-        MenuItem {
-            action: Action {
-                text: "Quit"
-                shortcut: StandardKey.Quit
-                onTriggered: Qt.quit()
-            }
+        MenuEntry {
+            text: "Quit"
+            keys: "Ctrl+Q"
+            onTriggered: Scenes.quit()
         }
     }
 
     Menu {
-        title: qsTr("&Edit")
+        title: "&Edit"
         onAboutToShow: root.editorAtOpen = root.focusItem
-        MenuItem {
+        MenuEntry {
             text: AppModel.undoTitle.length > 0 ? AppModel.undoTitle : "Undo"
+            keys: "Ctrl+Z"
             enabled: root.commands.undoEnabled(root.editorAtOpen)
             onTriggered: root.commands.undo(root.editorAtOpen)
         }
-        MenuItem {
+        MenuEntry {
             text: "Redo"
+            keys: "Ctrl+Shift+Z"
             onTriggered: root.commands.redo(root.editorAtOpen)
         }
     }
 
     Menu {
-        title: qsTr("&Tidy")
-        MenuItem {
-            action: Action {
-                text: "Preview Selected Folder"
-                shortcut: "Ctrl+R"
-                onTriggered: root.commands.previewSelectedFolder()
-            }
+        title: "&Tidy"
+        MenuEntry {
+            text: "Preview Selected Folder"
+            keys: "Ctrl+R"
+            onTriggered: root.commands.previewSelectedFolder()
         }
-        MenuItem {
-            action: Action {
-                text: "History"
-                shortcut: "Ctrl+Y"
-                onTriggered: root.commands.showHistory()
-            }
+        MenuEntry {
+            text: "History"
+            keys: "Ctrl+Y"
+            onTriggered: root.commands.showHistory()
         }
-        MenuItem {
+        MenuEntry {
             text: "Find Duplicates"
             onTriggered: root.commands.findDuplicates()
         }
         MenuSeparator {}
-        MenuItem {
+        MenuEntry {
             text: "Pause Automatic Tidying"
             checkable: true
             checked: AppModel.automationPaused
@@ -84,17 +76,27 @@ MenuBar {
     }
 
     Menu {
-        title: qsTr("&Help")
-        MenuItem {
-            action: Action {
-                text: "Sorvane File Help"
-                shortcut: StandardKey.HelpContents
-                onTriggered: root.commands.showHelp()
-            }
+        title: "&Help"
+        MenuEntry {
+            text: "Sorvane File Help"
+            keys: "F1"
+            onTriggered: root.commands.showHelp()
         }
     }
 
-    // Undo and Redo have several standard keys each; an Action binds only one.
+    Shortcut {
+        sequence: "Ctrl+N"
+        onActivated: root.commands.addFolder()
+    }
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: Scenes.showSettings()
+    }
+    Shortcut {
+        sequences: [StandardKey.Quit, "Ctrl+Q"]
+        onActivated: Scenes.quit()
+    }
+    // A text field keeps Ctrl+Z while it has typing to undo; otherwise it reaches here.
     Shortcut {
         sequences: [StandardKey.Undo]
         enabled: root.commands.undoEnabled(root.focusItem)
@@ -105,7 +107,15 @@ MenuBar {
         onActivated: root.commands.redo(root.focusItem)
     }
     Shortcut {
-        sequences: ["Ctrl+?", "Ctrl+Shift+?"]
+        sequence: "Ctrl+R"
+        onActivated: root.commands.previewSelectedFolder()
+    }
+    Shortcut {
+        sequence: "Ctrl+Y"
+        onActivated: root.commands.showHistory()
+    }
+    Shortcut {
+        sequences: [StandardKey.HelpContents, "Ctrl+?", "Ctrl+Shift+?"]
         onActivated: root.commands.showHelp()
     }
 }

@@ -3,7 +3,7 @@
 #include "ports/linux/PortalColorScheme.h"
 #include "theme/Theme.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace sorv::app {
 
