@@ -17,8 +17,8 @@ Appearance::Appearance(ColorSchemeSource& desktop, const QPalette& startPalette,
     : QObject(parent), m_desktop(desktop),
       m_startDark(startPalette.color(QPalette::Window).lightnessF() < 0.5) {
     m_dark = m_startDark;
-    connect(&m_desktop, &ColorSchemeSource::changed, this, &Appearance::update);
-    update();
+    connect(&m_desktop, &ColorSchemeSource::changed, this, [this] { update(); });
+    if (auto preferred = m_desktop.preferred()) m_dark = *preferred == ColorScheme::dark;
 }
 
 Appearance& Appearance::shared() {
@@ -36,10 +36,11 @@ std::optional<ColorScheme> Appearance::overrideFrom(const QByteArray& value) {
 
 void Appearance::applyOverride(const QByteArray& value) {
     m_forced = overrideFrom(value);
-    update();
+    m_installed = true;
+    update(true);
 }
 
-void Appearance::update() {
+void Appearance::update(bool install) {
     bool dark = m_startDark;
     if (m_forced)
         dark = *m_forced == ColorScheme::dark;
@@ -47,8 +48,14 @@ void Appearance::update() {
         dark = *preferred == ColorScheme::dark;
     const bool changed = dark != m_dark;
     m_dark = dark;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::setPalette(palette(m_dark));
+    // The styles take their palette when they start, so the app's own is installed from
+    // the launch's appearance step on. A widgets application keeps a palette of its own.
+    if (m_installed && (changed || install)) {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::setPalette(palette(m_dark));
+        else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::setPalette(palette(m_dark));
+    }
     if (changed) emit darkChanged();
 }
 

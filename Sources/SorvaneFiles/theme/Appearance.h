@@ -30,7 +30,8 @@ class Appearance : public QObject {
 
     /// The forced scheme the variable's value asks for, if any.
     static std::optional<ColorScheme> overrideFrom(const QByteArray& value);
-    /// Applies SORVANE_FILES_APPEARANCE from the environment.
+    /// Applies SORVANE_FILES_APPEARANCE from the environment and installs the palette,
+    /// which from then on follows every change.
     void applyOverride(const QByteArray& value);
 
     bool dark() const { return m_dark; }
@@ -41,12 +42,13 @@ class Appearance : public QObject {
     void darkChanged();
 
   private:
-    void update();
+    void update(bool install = false);
 
     ColorSchemeSource& m_desktop;
     bool m_startDark;
     std::optional<ColorScheme> m_forced;
     bool m_dark = false;
+    bool m_installed = false;
 };
 
 } // namespace sorv::app
