@@ -39,6 +39,9 @@ class Setup : public QObject {
         // app surely follows its changes, and the tests start light.
         m_portal = new sorv::app::test::PortalStandIn(1, this);
         auto& appearance = sorv::app::Appearance::shared();
+        // As the launch does: no override, and the app's palette follows the scheme, so
+        // the views are seen in the colours they get in the app.
+        appearance.applyOverride({});
         waitFor([&] { return appearance.dark(); });
         // The app subscribes to the portal's changes while asking it, so the first change
         // may pass before the subscription holds: say it again until it is heard.
