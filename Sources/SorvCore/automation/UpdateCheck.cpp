@@ -107,6 +107,10 @@ std::string encodePayload(const UpdateInfo& info) {
     return json::dump(toManifestJson(info));
 }
 
+bool isAcceptable(const UpdateInfo& info) {
+    return info.product == "sorvane-files" && info.url.starts_with("https://");
+}
+
 std::optional<UpdateInfo> parse(std::string_view body, std::string_view publicKeyText) {
     try {
         Json doc = json::parse(body);
@@ -119,8 +123,7 @@ std::optional<UpdateInfo> parse(std::string_view body, std::string_view publicKe
         if (!verify(*payload, *sig, *key)) return std::nullopt;
         UpdateInfo info = updateInfoFromManifestJson(
             json::parse(std::string_view(reinterpret_cast<const char*>(payload->data()), payload->size())));
-        if (info.product != "sorvane-files") return std::nullopt;
-        if (!info.url.starts_with("https://")) return std::nullopt;
+        if (!isAcceptable(info)) return std::nullopt;
         return info;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -42,6 +42,10 @@ struct Envelope {
 /// The publisher's Ed25519 public key as standard base64 of its 32 raw bytes (44 characters).
 [[nodiscard]] const std::string& publicKey();
 
+/// Whether an offer's content may be shown and its address opened: the product
+/// "sorvane-files" and a download address beginning with "https://". A kept offer, whose
+/// signature is gone, is held to this again before it is shown or opened.
+[[nodiscard]] bool isAcceptable(const UpdateInfo& info);
 /// The offer in a response body, or absent when the manifest is not acceptable for any reason:
 /// malformed JSON or base64, a key that is not 32 bytes, a signature that does not verify, a
 /// payload that does not decode, a product other than "sorvane-files", or a download address

@@ -160,6 +160,7 @@ Checker::Checker(const std::vector<std::string>& roots) {
     m_lowHome = Safety::lowered(m_home);
     m_lowAppData = loweredAll(appDataFolders(m_home));
     m_lowOwnData = loweredAll(Safety::ownDataFolders());
+    m_lowDemo = Safety::lowered(memo().value("demo|" + Safety::demoFolder(), [] { return full(Safety::demoFolder()); }));
 }
 
 std::optional<std::string> Checker::refusal(const std::string& p) {
@@ -185,13 +186,15 @@ std::optional<std::string> Checker::refusal(const std::string& p) {
         if (Safety::isUnderLowered(lf, data)) return kInOwnDataFolder;
     }
     if (!bestRoot && !insideHome) return "It is outside your home folder and outside the folders you chose.";
-    if (underAny(lf, lowSystemPrefixes()) && !underAny(lf, lowAllowedUnderPrivate()))
+    // The demo folder lies in the session's runtime folder or the cache folder on purpose.
+    const bool demo = Safety::isUnderLowered(lf, m_lowDemo);
+    if (!demo && underAny(lf, lowSystemPrefixes()) && !underAny(lf, lowAllowedUnderPrivate()))
         return "It is a system folder.";
-    if (insideHome && !below.empty() && below.front().front() == '.')
+    if (!demo && insideHome && !below.empty() && below.front().front() == '.')
         return "It is hidden app or system data in your home folder (" + below.front() + ").";
     const bool library = insideHome && !below.empty() && lowerText(below.front()) == "library" &&
                          !(cloudArea(below) && bestRoot);
-    if (library || underAny(lf, m_lowAppData))
+    if (!demo && (library || underAny(lf, m_lowAppData)))
         return "It is in your Library folder, which holds app data, keychains and settings.";
     if (insideHome) {
         const std::string lowBelow = Safety::lowered(belowHome);

@@ -207,6 +207,16 @@ std::string resolved(const std::string& url) {
     return path::resolvingSymlinks(path::standardize(url));
 }
 
+std::string demoFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') return path::appending(runtime, "Sorvane File Demo");
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string base = cache && cache[0] == '/' ? std::string(cache) : path::appending(path::homeDirectory(), ".cache");
+    return path::appending(path::appending(base, "Sorvane Files"), "Sorvane File Demo");
+}
+
+bool isInDemoFolder(const std::string& resolvedPath) { return isUnder(resolvedPath, resolved(demoFolder())); }
+
 FolderCheck check(const std::string& folder) {
     const std::string res = resolved(folder);
     const std::string plain = path::standardize(folder);
@@ -254,12 +264,13 @@ FolderCheck check(const std::string& folder) {
                    isUnder(res, path::appending(home, "snap")) || isHiddenFirstLevel(res, home);
     for (const auto& x : xdgBaseFolders())
         appData = appData || isUnder(res, x);
-    if (appData)
+    const bool demo = isInDemoFolder(res);
+    if (appData && !demo)
         return FolderCheck::refused(
             "This folder holds app and system data. Tidying it could stop apps from working.");
 
     for (const auto& prefix : systemPrefixes()) {
-        if (!isUnder(res, prefix)) continue;
+        if (demo || !isUnder(res, prefix)) continue;
         bool allowed = false;
         for (const auto& a : allowedUnderPrivate())
             allowed = allowed || isUnder(res, a);

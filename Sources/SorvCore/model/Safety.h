@@ -96,6 +96,13 @@ class OwnDataFolder {
 /// The data folders held now (resolved), each once.
 [[nodiscard]] std::vector<std::string> ownDataFolders();
 
+/// The app's demo folder: "Sorvane File Demo" in the session's private runtime folder
+/// ($XDG_RUNTIME_DIR when set and absolute), else in "Sorvane Files" of the user's cache
+/// folder ($XDG_CACHE_HOME when absolute, else ~/.cache). It may be tidied although those
+/// places otherwise count as system or app data.
+[[nodiscard]] std::string demoFolder();
+/// Whether `path` (standardized and resolved) is the demo folder or lies inside it.
+[[nodiscard]] bool isInDemoFolder(const std::string& resolvedPath);
 /// The verdict on a folder the user wants to tidy or to use as a destination.
 [[nodiscard]] FolderCheck check(const std::string& folder);
 /// The refusal of `check` when the folder is protected; absent otherwise.

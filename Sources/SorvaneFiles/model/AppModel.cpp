@@ -1,29 +1,86 @@
+// The app model's state, start-up and the list of folder setups.
 #include "model/AppModel.h"
 
 #include "model/AppServices.h"
+#include "model/FolderBookmark.h"
+#include "model/Formatting.h"
+#include "model/PreviewState.h"
+#include "model/RunState.h"
+#include "ports/Clock.h"
+#include "ports/Dialogs.h"
+#include "ports/LoginItem.h"
+#include "ports/TaskRunner.h"
 #include "ports/Workspace.h"
 
-#include "facade/Sorvane.h"
-#include "journal/Store.h"
+#include "BuiltInRules.h"
+#include "FileOps.h"
+#include "PathText.h"
+#include "Safety.h"
+#include "Sorvane.h"
+#include "Store.h"
+#include "TextKey.h"
 
 #include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
 
 namespace sorv::app {
 
-AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* parent)
-    : QObject(parent), m_services(services) {
-    try {
-        m_engine = std::make_unique<Sorvane>(dataFolder.toStdString());
-    } catch (const std::exception& e) {
-        m_startupError = QString::fromStdString(e.what());
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QVariant jsonToVariant(const Json& value) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(Json::array({value}).dump())).array().at(0).toVariant();
+}
+
+constexpr double kWeek = 604800;
+
+// Whether saving `edited` over `listed` changes what the setup does. The last-run date
+// does not count, nor do the ids of built-in rules' conditions and actions, which are
+// made afresh each time the rules are brought up to date.
+bool changesMoreThanLastRun(Profile listed, Profile edited) {
+    for (Profile* p : {&listed, &edited}) {
+        p->lastRun.reset();
+        p->rules = BuiltInRules::reconcile(p->rules);
+        for (Rule& r : p->rules) {
+            if (!r.builtIn) continue;
+            for (Condition& c : r.conditions) c.id = Uuid{};
+            for (RuleAction& a : r.actions) a.id = Uuid{};
+        }
     }
+    return listed != edited;
+}
+
+} // namespace
+
+AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* parent)
+    : QObject(parent), m_services(services), m_launchedAt(services.clock().now()) {
+    try {
+        m_engine = std::make_shared<Sorvane>(dataFolder.toStdString());
+    } catch (const std::exception& e) {
+        m_startupError = q(e.what());
+    }
+    reload();
+    if (m_engine) {
+        m_automationPaused = m_engine->store().setting<bool>("automationPaused").value_or(false);
+        m_showOnboarding = !m_engine->store().setting<bool>("onboarded").value_or(false);
+    } else {
+        m_showOnboarding = true;
+    }
+    if (m_selection.isEmpty() && !m_profiles.empty()) m_selection = profileKey(m_profiles.front().id);
+    refreshLearning();
+    if (m_engine) refreshWeekSummary();
+    refreshLastUndoable();
+    loadUpdateOffer();
 }
 
 AppModel::~AppModel() = default;
 
 AppModel& AppModel::shared() {
-    static AppModel* model =
-        new AppModel(AppServices::desktop(), QString::fromStdString(Store::defaultFolder()));
+    static AppModel* model = new AppModel(AppServices::desktop(), QString::fromStdString(Store::defaultFolder()));
     return *model;
 }
 
@@ -31,6 +88,57 @@ AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {
     AppModel* model = &shared();
     QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
     return model;
+}
+
+QString AppModel::profileKey(const Uuid& id) { return QStringLiteral("profile:") + q(id.text()); }
+
+// ---- State
+
+QVariantList AppModel::profileList() const {
+    QVariantList list;
+    for (const Profile& p : m_profiles) list.append(jsonToVariant(toJson(p)));
+    return list;
+}
+
+void AppModel::setProfiles(std::vector<Profile> profiles) {
+    m_profiles = std::move(profiles);
+    emit profilesChanged();
+}
+
+void AppModel::setSelection(const QString& key) {
+    if (key == m_selection) return;
+    m_selection = key;
+    emit selectionChanged();
+}
+
+void AppModel::setPreview(PreviewState* preview) {
+    // Views only close the sheet; new previews come from `startPreview`.
+    if (preview || !m_preview) return;
+    m_preview->deleteLater();
+    m_preview = nullptr;
+    emit previewChanged();
+}
+
+void AppModel::setRun(RunState* run) {
+    if (run || !m_run) return;
+    m_run->deleteLater();
+    m_run = nullptr;
+    emit runChanged();
+    emit runInProgressChanged();
+}
+
+bool AppModel::runInProgress() const { return m_run && m_run->inProgress(); }
+
+void AppModel::setLastResult(const QString& text) {
+    if (text == m_lastResult) return;
+    m_lastResult = text;
+    emit lastResultChanged();
+}
+
+void AppModel::setShowOnboarding(bool show) {
+    if (show == m_showOnboarding) return;
+    m_showOnboarding = show;
+    emit showOnboardingChanged();
 }
 
 void AppModel::setAlert(const QString& text) {
@@ -42,64 +150,252 @@ void AppModel::setAlert(const QString& text) {
     emit alertChanged();
 }
 
-void AppModel::setSelection(const QString& key) {
-    if (key == m_selection) return;
-    m_selection = key;
-    emit selectionChanged();
+QStringList AppModel::needsAccessList() const {
+    QStringList list;
+    for (const Uuid& id : m_needsAccess) list.append(q(id.text()));
+    return list;
+}
+
+void AppModel::bringForward() { m_services.workspace().showMainWindow(); }
+
+// ---- Login item
+
+bool AppModel::launchAtLogin() const { return m_services.loginItem().isEnabled(); }
+
+void AppModel::setLaunchAtLogin(bool enabled) {
+    if (const auto failure = m_services.loginItem().setEnabled(enabled))
+        setAlert(QStringLiteral("Couldn’t change Open at Login: ") + *failure +
+                 QStringLiteral(". Install Sorvane File first."));
+    emit launchAtLoginChanged();
+}
+
+// ---- Folder setups
+
+std::optional<Profile> AppModel::profile(const Uuid& id) const {
+    const auto it = std::find_if(m_profiles.begin(), m_profiles.end(), [&](const Profile& p) { return p.id == id; });
+    if (it == m_profiles.end()) return std::nullopt;
+    return *it;
 }
 
 std::optional<Profile> AppModel::profile(const QString& id) const {
-    Q_UNUSED(id);
-    return std::nullopt;
+    const auto uuid = Uuid::parse(id.toStdString());
+    if (!uuid) return std::nullopt;
+    return profile(*uuid);
+}
+
+bool AppModel::followBookmarks(Profile& p) const {
+    bool changed = false;
+    if (p.sourceBookmark) {
+        const auto now = bookmark::resolve(*p.sourceBookmark);
+        if (now && *now != p.sourceURL() && FileOps::exists(*now)) {
+            p.sourcePath = *now;
+            changed = true;
+        }
+    }
+    if (p.destinationBookmark && p.destinationPath) {
+        const auto now = bookmark::resolve(*p.destinationBookmark);
+        if (now && *now != *p.destinationPath && FileOps::exists(*now)) {
+            p.destinationPath = *now;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void AppModel::reload() {
+    if (!m_engine) return;
+    std::vector<Profile> list = m_engine->store().profiles();
+    for (Profile& p : list) {
+        if (!followBookmarks(p)) continue;
+        try {
+            m_engine->store().save(p);
+        } catch (const std::exception&) {
+            // The followed path still shows; the next reload tries to store it again.
+        }
+    }
+    setProfiles(std::move(list));
+    if (hasWatchers()) refreshAutomation();
+}
+
+void AppModel::save(const Profile& profile) {
+    if (!m_engine) return;
+    Profile copy = profile;
+    copy.rules = BuiltInRules::reconcile(copy.rules);
+    try {
+        m_engine->store().save(copy);
+    } catch (const std::exception& e) {
+        setAlert(QStringLiteral("Couldn’t save: ") + q(e.what()));
+    }
+    std::vector<Profile> list = m_profiles;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == copy.id; });
+    if (it != list.end()) {
+        if (changesMoreThanLastRun(*it, copy)) m_policy.succeeded(copy.id);
+        *it = copy;
+    } else {
+        list.push_back(copy);
+    }
+    setProfiles(std::move(list));
+    refreshAutomation();
+}
+
+void AppModel::save(const QVariantMap& form) {
+    try {
+        const QByteArray bytes = QJsonDocument::fromVariant(form).toJson(QJsonDocument::Compact);
+        save(json::as<Profile>(Json::parse(bytes.toStdString())));
+    } catch (const std::exception& e) {
+        setAlert(QStringLiteral("Couldn’t save: ") + q(e.what()));
+    }
+}
+
+void AppModel::deleteProfile(const Profile& profile) {
+    if (m_engine) {
+        try {
+            m_engine->store().deleteProfile(profile.id);
+        } catch (const std::exception& e) {
+            // Taking it off the list would say it is gone while it, and its automation,
+            // come back at the next launch.
+            setAlert(QStringLiteral("Couldn’t delete “") + q(profile.name) + QStringLiteral("”: ") + q(e.what()));
+            return;
+        }
+    }
+    std::vector<Profile> list = m_profiles;
+    std::erase_if(list, [&](const Profile& p) { return p.id == profile.id; });
+    setProfiles(std::move(list));
+    if (m_selection == profileKey(profile.id))
+        setSelection(m_profiles.empty() ? QStringLiteral("history") : profileKey(m_profiles.front().id));
+    refreshAutomation();
+}
+
+void AppModel::deleteProfile(const QString& id) {
+    if (const auto p = profile(id)) deleteProfile(*p);
+}
+
+void AppModel::move(const QList<int>& from, int to) {
+    std::vector<bool> moving(m_profiles.size(), false);
+    for (int i : from)
+        if (i >= 0 && size_t(i) < m_profiles.size()) moving[size_t(i)] = true;
+    std::vector<Profile> block, rest;
+    int target = std::clamp(to, 0, int(m_profiles.size()));
+    for (size_t i = 0; i < m_profiles.size(); ++i) {
+        if (moving[i]) {
+            block.push_back(m_profiles[i]);
+            if (int(i) < to) --target;
+        } else {
+            rest.push_back(m_profiles[i]);
+        }
+    }
+    if (block.empty()) return;
+    rest.insert(rest.begin() + std::clamp(target, 0, int(rest.size())), block.begin(), block.end());
+    setProfiles(std::move(rest));
+    if (!m_engine) return;
+    std::vector<Uuid> ids;
+    for (const Profile& p : m_profiles) ids.push_back(p.id);
+    try {
+        m_engine->store().reorderProfiles(ids);
+    } catch (const std::exception&) {
+        // The order shows; the stored one stays as it was.
+    }
 }
 
 QUrl AppModel::chooseFolder(const QString& prompt, const QString& message) {
-    Q_UNUSED(prompt);
-    Q_UNUSED(message);
-    return {};
+    const QString path = m_services.dialogs().chooseFolder(prompt, message);
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
 
-std::optional<Profile> AppModel::addFolder(const QUrl& folder, bool select, bool preview) {
-    Q_UNUSED(folder);
-    Q_UNUSED(select);
-    Q_UNUSED(preview);
+std::optional<Profile> AppModel::setupForFolder(const std::string& path) const {
+    const std::string wanted = path::resolvingSymlinks(path::standardize(path));
+    for (const Profile& p : m_profiles)
+        if (path::resolvingSymlinks(path::standardize(p.sourceURL())) == wanted) return p;
     return std::nullopt;
 }
 
-void AppModel::startPreview(const Profile& profile, RunTrigger trigger, bool temporary, bool fromOutside) {
-    Q_UNUSED(profile);
-    Q_UNUSED(trigger);
-    Q_UNUSED(temporary);
-    Q_UNUSED(fromOutside);
+std::optional<Profile> AppModel::addFolder(const QUrl& folder, bool select, bool preview) {
+    const std::string path = folder.toLocalFile().toStdString();
+    const FolderCheck check = Safety::check(path);
+    if (check.isProtected()) {
+        setAlert(q(check.text));
+        return std::nullopt;
+    }
+    if (auto existing = setupForFolder(path)) {
+        if (select) setSelection(profileKey(existing->id));
+        return existing;
+    }
+    Profile setup = BuiltInRules::recommendedProfile(path);
+    setup.sourceBookmark = bookmark::make(path);
+    save(setup);
+    if (select) setSelection(profileKey(setup.id));
+    if (preview && m_engine) startPreview(setup, RunTrigger::manual, false, false);
+    return setup;
 }
 
-void AppModel::handle(const QUrl& url) {
-    // Filled in with links, opened folders and rule files; until then the app only comes
-    // forward.
-    Q_UNUSED(url);
-    m_services.workspace().showMainWindow();
+void AppModel::alwaysLeaveAlone(const QString& path) {
+    if (!m_engine) return;
+    m_engine->learner().leaveAlone(path.toStdString(), std::nullopt);
+    refreshLearning();
 }
 
-void AppModel::openFolderForPreview(const QUrl& folder, bool fromOutside) {
-    Q_UNUSED(folder);
-    Q_UNUSED(fromOutside);
-    m_services.workspace().showMainWindow();
+// ---- The week's summary and the last undoable run
+
+void AppModel::refreshWeekSummary() {
+    if (!m_engine) return;
+    const std::uint64_t generation = ++m_summaryGeneration;
+    const DateTime since = m_services.clock().now().adding(-kWeek);
+    m_services.tasks().run(TaskPriority::utility, [this, engine = m_engine, since, generation] {
+        const Store::Summary summary = engine->store().summary(since);
+        QString text;
+        if (summary.items >= 1) {
+            text = QStringLiteral("This week: ") + QString::number(summary.items) +
+                   (summary.items == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
+                   QStringLiteral(" tidied");
+            if (summary.trashedBytes > 0)
+                text += QStringLiteral(" · ") + fmt::bytesFileStyle(summary.trashedBytes) + QStringLiteral(" freed");
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, text, generation] {
+                // An older refresh that finishes late must not undo a newer one.
+                if (generation == m_summaryGeneration) setWeekSummary(text);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void AppModel::undo(const QString& runID, const QString& item, bool renameOnClash) {
-    Q_UNUSED(runID);
-    Q_UNUSED(item);
-    Q_UNUSED(renameOnClash);
+void AppModel::setWeekSummary(const QString& text) {
+    if (text == m_weekSummary) return;
+    m_weekSummary = text;
+    emit weekSummaryChanged();
 }
 
-void AppModel::setAutomationPaused(bool paused) {
-    if (paused == m_automationPaused) return;
-    m_automationPaused = paused;
-    emit automationPausedChanged();
+void AppModel::refreshLastUndoable() {
+    std::optional<RunRecord> found;
+    if (m_engine)
+        for (const RunRecord& r : m_engine->store().runs(30))
+            if (r.canUndo()) {
+                found = r;
+                break;
+            }
+    if (found == m_lastUndoable) return;
+    m_lastUndoable = std::move(found);
+    emit lastUndoableChanged();
 }
 
-void AppModel::startAutomation() {}
+QVariantMap AppModel::lastUndoableMap() const {
+    if (!m_lastUndoable) return {};
+    return {{"id", q(m_lastUndoable->id)},
+            {"profileName", q(m_lastUndoable->profileName)},
+            {"started", fmt::toQDateTime(m_lastUndoable->started)},
+            {"summary", q(m_lastUndoable->summary())}};
+}
 
-void AppModel::prepareToQuit() {}
+QString AppModel::lastUndoableRunID() const { return m_lastUndoable ? q(m_lastUndoable->id) : QString(); }
+
+QString AppModel::undoTitle() const {
+    if (!m_lastUndoable) return {};
+    const DateTime started = m_lastUndoable->started;
+    const QString when = fmt::isSameDay(started, m_services.clock().now()) ? fmt::shortTime(started)
+                                                                           : fmt::relativeDateTime(started);
+    return QStringLiteral("Undo Tidy of “") + q(m_lastUndoable->profileName) + QStringLiteral("” (") + when +
+           QStringLiteral(")");
+}
 
 } // namespace sorv::app

@@ -1,28 +1,56 @@
 #pragma once
-// The one model of the whole interface: state and commands that every window, the tray
-// icon and the launch code share. QML reaches it as the singleton `AppModel`.
+// The one model of the whole interface: the state every window, the tray icon and the
+// launch code show, and the commands they give. QML reaches it as the singleton
+// `AppModel`; the program builds it (`shared()`) before the QML engine loads.
 //
-// This is the thin start of the model: what the app's shell needs to start, open its
-// window and hand outside requests on. It owns the engine facade when that could be
-// opened; when opening failed it keeps no engine and `startupError` says why.
+// It owns the engine facade when that could be opened; when opening failed it keeps no
+// engine, `startupError` says why, views show the defaults and every command that needs
+// the engine does nothing.
 //
-// Threads: main thread only, like every QObject of the interface.
+// The class is one object whose members are spread over source files by subject:
+//   AppModel.cpp            state, start-up, the list of folder setups, the login item,
+//                           the week's summary, the last undoable run
+//   AppModelRuns.cpp        previews, tidies and undos, and the journal's change counter
+//   AppModelLinks.cpp       links, files opened with the app and the demo folder
+//   AppModelAutomation.cpp  automatic tidying
+//   AppModelLearning.cpp    lessons, suggestions and update offers
+//
+// Threads: every member runs on the main thread. Previews, tidies and undos run on the
+// task runner's user-initiated queue, the week's summary on its utility queue; each
+// hands its result back as one queued call, applied only while it is still current (the
+// preview, run or refresh it belongs to is still the one published).
 
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include "model/PreviewState.h"
+#include "model/RunState.h"
+
+#include "AutomationPolicy.h"
+#include "JournalRecords.h"
+#include "Profile.h"
+#include "UpdateInfo.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class QQmlEngine;
 class QJSEngine;
 
-#include "model/Profile.h"
-
-#include <memory>
-#include <optional>
-
 namespace sorv {
 class Sorvane;
+struct Plan;
 }
 
 namespace sorv::app {
@@ -34,23 +62,53 @@ class AppModel : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 
-    /// The one message the main window shows in its alert titled "Sorvane File"; empty
-    /// when none. Writing the empty text closes it.
-    Q_PROPERTY(QString alert READ alert WRITE setAlert NOTIFY alertChanged)
     /// Why the engine could not be opened at start-up; empty when it was.
     Q_PROPERTY(QString startupError READ startupError CONSTANT)
     Q_PROPERTY(bool hasEngine READ hasEngine CONSTANT)
+    /// The folder setups in stored order, each as its JSON object (the keys of a stored
+    /// setup; dates in seconds since 2001, bookmarks as Base64).
+    Q_PROPERTY(QVariantList profiles READ profileList NOTIFY profilesChanged)
     /// The sidebar selection as a key: "profile:<UUID>", "history", "duplicates", "help",
     /// or empty for none.
     Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    /// The open preview; writing null closes it.
+    Q_PROPERTY(sorv::app::PreviewState* preview READ preview WRITE setPreview NOTIFY previewChanged)
+    /// The tidy or undo the run sheet shows; writing null closes it.
+    Q_PROPERTY(sorv::app::RunState* run READ run WRITE setRun NOTIFY runChanged)
+    /// A run is shown and has neither outcome nor error yet.
+    Q_PROPERTY(bool runInProgress READ runInProgress NOTIFY runInProgressChanged)
     Q_PROPERTY(bool automationPaused READ automationPaused NOTIFY automationPausedChanged)
-    /// The run the Edit menu's Undo puts back: its id, empty when no run can be undone.
+    /// One sentence about the last finished tidy or undo; empty before the first.
+    Q_PROPERTY(QString lastResult READ lastResult NOTIFY lastResultChanged)
+    /// Grows by one with every change of the journal made through the app; a view that
+    /// changes the journal itself raises it. Raising it re-reads lessons, suggestions, the
+    /// week's summary and the last undoable run; it never goes down.
+    Q_PROPERTY(int historyVersion READ historyVersion WRITE setHistoryVersion NOTIFY historyVersionChanged)
+    /// The newest run that can be undone ("id", "profileName", "started", "summary"); empty
+    /// when there is none.
+    Q_PROPERTY(QVariantMap lastUndoable READ lastUndoableMap NOTIFY lastUndoableChanged)
+    /// Its id, empty when no run can be undone.
     Q_PROPERTY(QString lastUndoableRunID READ lastUndoableRunID NOTIFY lastUndoableChanged)
     /// The Edit menu's title for that undo; empty when there is none.
     Q_PROPERTY(QString undoTitle READ undoTitle NOTIFY lastUndoableChanged)
+    Q_PROPERTY(QString weekSummary READ weekSummary NOTIFY weekSummaryChanged)
+    Q_PROPERTY(QVariantList lessons READ lessonList NOTIFY learningChanged)
+    Q_PROPERTY(QVariantList suggestions READ suggestionList NOTIFY learningChanged)
+    /// A newer version on offer ("version", "url", "notes"); empty when none.
+    Q_PROPERTY(QVariantMap update READ updateMap NOTIFY updateChanged)
+    Q_PROPERTY(QDateTime updateCheckedAt READ updateCheckedAt NOTIFY updateChanged)
+    Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY showOnboardingChanged)
+    /// The one message the main window shows in its alert titled "Sorvane File"; empty
+    /// when none. Writing the empty text closes it.
+    Q_PROPERTY(QString alert READ alert WRITE setAlert NOTIFY alertChanged)
+    /// The latest automation note per setup id.
+    Q_PROPERTY(QVariantMap automationNotes READ automationNotes NOTIFY automationNotesChanged)
+    /// Setups whose folder could not be opened by an automatic run, by id.
+    Q_PROPERTY(QStringList needsAccess READ needsAccessList NOTIFY needsAccessChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
 
   public:
-    /// Builds the model on the engine of the data folder `dataFolder`.
+    /// Builds the model on the engine of the data folder `dataFolder` and runs start-up.
     AppModel(AppServices& services, const QString& dataFolder, QObject* parent = nullptr);
     ~AppModel() override;
 
@@ -60,56 +118,190 @@ class AppModel : public QObject {
     /// The QML singleton: the shared model, owned by C++.
     static AppModel* create(QQmlEngine*, QJSEngine*);
 
-    QString alert() const { return m_alert; }
-    void setAlert(const QString& text);
+    /// The selection key of a setup.
+    static QString profileKey(const Uuid& id);
+
+    // ---- State
     QString startupError() const { return m_startupError; }
     bool hasEngine() const { return m_engine != nullptr; }
     Sorvane* engine() const { return m_engine.get(); }
+    const std::vector<Profile>& profiles() const { return m_profiles; }
+    QVariantList profileList() const;
     QString selection() const { return m_selection; }
     void setSelection(const QString& key);
+    PreviewState* preview() const { return m_preview; }
+    void setPreview(PreviewState* preview);
+    RunState* run() const { return m_run; }
+    void setRun(RunState* run);
+    bool runInProgress() const;
     bool automationPaused() const { return m_automationPaused; }
-    QString lastUndoableRunID() const { return m_lastUndoableRunID; }
-    QString undoTitle() const { return m_undoTitle; }
+    QString lastResult() const { return m_lastResult; }
+    int historyVersion() const { return m_historyVersion; }
+    void setHistoryVersion(int version);
+    const std::optional<RunRecord>& lastUndoable() const { return m_lastUndoable; }
+    QVariantMap lastUndoableMap() const;
+    QString lastUndoableRunID() const;
+    QString undoTitle() const;
+    QString weekSummary() const { return m_weekSummary; }
+    QVariantList lessonList() const { return m_lessons; }
+    QVariantList suggestionList() const { return m_suggestions; }
+    const std::optional<UpdateInfo>& update() const { return m_update; }
+    QVariantMap updateMap() const;
+    QDateTime updateCheckedAt() const { return m_updateCheckedAt; }
+    bool showOnboarding() const { return m_showOnboarding; }
+    void setShowOnboarding(bool show);
+    QString alert() const { return m_alert; }
+    void setAlert(const QString& text);
+    QVariantMap automationNotes() const { return m_automationNotes; }
+    QStringList needsAccessList() const;
+    bool launchAtLogin() const;
+    void setLaunchAtLogin(bool enabled);
+    DateTime launchedAt() const { return m_launchedAt; }
+    AutomationPolicy& policy() { return m_policy; }
 
+    // ---- Folder setups
     /// The first setup with that id.
     std::optional<Profile> profile(const QString& id) const;
+    std::optional<Profile> profile(const Uuid& id) const;
+    /// Reads the setups again, following folders that were renamed in place.
+    void reload();
+    void save(const Profile& profile);
+    /// `save` of a setup in its JSON form (as in `profiles`); a form that does not read as
+    /// a setup shows an alert and saves nothing.
+    Q_INVOKABLE void save(const QVariantMap& profile);
+    /// Removes the setup; files are never touched. When the store refuses, the setup stays
+    /// listed and the alert says so.
+    void deleteProfile(const Profile& profile);
+    Q_INVOKABLE void deleteProfile(const QString& id);
+    /// Moves the setups at `from` as one block to `to` (counted before the move).
+    Q_INVOKABLE void move(const QList<int>& from, int to);
     /// Asks the user for one folder; empty when the dialog was cancelled.
-    QUrl chooseFolder(const QString& prompt, const QString& message);
+    Q_INVOKABLE QUrl chooseFolder(const QString& prompt, const QString& message);
     /// Adds a setup for the folder (or finds the one it has), selects it when `select`
     /// and previews a new one when `preview`.
     std::optional<Profile> addFolder(const QUrl& folder, bool select, bool preview);
+    Q_INVOKABLE void addFolderFromView(const QUrl& folder, bool select, bool preview) {
+        (void)addFolder(folder, select, preview);
+    }
+    /// The learner leaves that item alone from now on, in every setup.
+    Q_INVOKABLE void alwaysLeaveAlone(const QString& path);
+    void refreshWeekSummary();
+    void refreshLastUndoable();
+
+    // ---- Previews, tidies and undos
     /// Opens the preview sheet of a setup and previews it in the background.
     void startPreview(const Profile& profile, RunTrigger trigger, bool temporary, bool fromOutside);
+    /// `startPreview` of a listed setup from a view (trigger manual, not temporary, not
+    /// from outside).
+    Q_INVOKABLE void startPreviewOf(const QString& profileID);
+    /// Tidies an approved plan (the items switched on).
+    void execute(const Plan& plan, const QString& title, RunTrigger trigger);
+    /// `execute` of the open preview's plan, with the trigger the preview travelled with.
+    Q_INVOKABLE void executePreview(const QString& title);
+    /// Puts back a run (whole when `item` is empty).
+    Q_INVOKABLE void undo(const QString& runID, const QString& item, bool renameOnClash);
 
+    // ---- Links, opened files and the demo folder
     /// A link of the app's scheme, or a file or folder opened with the app.
     Q_INVOKABLE void handle(const QUrl& url);
     /// Opens the preview of a folder handed over from outside the window.
     Q_INVOKABLE void openFolderForPreview(const QUrl& folder, bool fromOutside);
-    /// Puts back a run (whole when `item` is empty).
-    Q_INVOKABLE void undo(const QString& runID, const QString& item, bool renameOnClash);
+    /// A file or folder opened with the app: a folder is previewed, a rule file offers
+    /// to add its rules to a setup.
+    Q_INVOKABLE void openFile(const QUrl& url);
+    /// Makes the demo folder afresh with its sample files and previews it.
+    Q_INVOKABLE void makeDemo();
+    /// Where the demo folder lives: in a private folder of this user.
+    static QString demoFolderPath();
+
+    // ---- Automation
     Q_INVOKABLE void setAutomationPaused(bool paused);
     /// Starts watching and the schedule; called once, after launching has finished.
     void startAutomation();
+    /// Brings watching in line with the setups and the pause switch.
+    void refreshAutomation();
+    /// A run of the setup ended (automatic, or a tidy or undo from the window).
+    void runEnded(const Uuid& id);
     /// Before the app quits: stops a running tidy or undo through its cancel flag and
     /// waits a few seconds at most for its current operation and last journal write;
     /// whatever is left is settled from the journal at the next start.
     void prepareToQuit();
 
+    // ---- Learning and updates
+    /// Copies lessons and suggestions from the learner.
+    void refreshLearning();
+    /// The app's own version.
+    QString appVersion() const;
+    /// Opens the offered version's download page, when the offer still passes the check.
+    Q_INVOKABLE void openUpdatePage();
+    /// Whether a kept offer may be shown and opened: the right product and a secure address.
+    static bool isAcceptableOffer(const UpdateInfo& info);
+
   signals:
-    void alertChanged();
+    void profilesChanged();
     void selectionChanged();
+    void previewChanged();
+    void runChanged();
+    void runInProgressChanged();
     void automationPausedChanged();
+    void lastResultChanged();
+    void historyVersionChanged();
     void lastUndoableChanged();
+    void weekSummaryChanged();
+    void learningChanged();
+    void updateChanged();
+    void showOnboardingChanged();
+    void alertChanged();
+    void automationNotesChanged();
+    void needsAccessChanged();
+    void launchAtLoginChanged();
 
   private:
+    void setProfiles(std::vector<Profile> profiles);
+    void setLastResult(const QString& text);
+    void setWeekSummary(const QString& text);
+    /// Shows the main window: what a request from outside acts on lives there.
+    void bringForward();
+    /// The busy alert when a run is in progress (true), else nothing (false).
+    bool refuseWhileBusy();
+    void applyPreview(const Uuid& previewID, std::shared_ptr<Plan> plan, const QString& error, bool needsAccess);
+    void finishTidy(const Uuid& runID, const std::optional<Uuid>& setupID, bool reveal, const std::string& root,
+                    std::shared_ptr<RunOutcome> outcome, const QString& error);
+    void finishUndo(const Uuid& runID, const std::optional<Uuid>& setupID, const QString& undoneRun,
+                    std::shared_ptr<UndoOutcome> outcome, const QString& error);
+    bool hasWatchers() const;
+    void loadUpdateOffer();
+    bool followBookmarks(Profile& profile) const;
+    std::optional<Profile> setupForFolder(const std::string& path) const;
+    void importRuleFile(const QString& path);
+
     AppServices& m_services;
-    std::unique_ptr<Sorvane> m_engine;
+    std::shared_ptr<Sorvane> m_engine;
     QString m_startupError;
-    QString m_alert;
+    DateTime m_launchedAt;
+    std::vector<Profile> m_profiles;
     QString m_selection;
+    QPointer<PreviewState> m_preview;
+    QPointer<RunState> m_run;
     bool m_automationPaused = false;
-    QString m_lastUndoableRunID;
-    QString m_undoTitle;
+    QString m_lastResult;
+    int m_historyVersion = 0;
+    std::optional<RunRecord> m_lastUndoable;
+    QString m_weekSummary;
+    QVariantList m_lessons;
+    QVariantList m_suggestions;
+    std::optional<UpdateInfo> m_update;
+    QDateTime m_updateCheckedAt;
+    std::optional<DateTime> m_lastUpdateAttempt;
+    std::optional<std::pair<QUrl, DateTime>> m_lastLink;
+    bool m_showOnboarding = false;
+    QString m_alert;
+    QVariantMap m_automationNotes;
+    std::set<Uuid> m_needsAccess;
+    AutomationPolicy m_policy;
+    std::set<Uuid> m_autoRunning;
+    // Only the newest refresh of the week's summary may publish its text.
+    std::uint64_t m_summaryGeneration = 0;
 };
 
 } // namespace sorv::app

@@ -7,21 +7,43 @@
 namespace sorv::app {
 
 class AppIdentity;
+class Clock;
+class Dialogs;
+class FileManager;
+class LoginItem;
+class TaskRunner;
+class Timers;
 class Workspace;
 
 class AppServices {
   public:
-    AppServices(Workspace& workspace, AppIdentity& identity) : m_workspace(workspace), m_identity(identity) {}
+    struct Ports {
+        Workspace& workspace;
+        AppIdentity& identity;
+        Clock& clock;
+        TaskRunner& tasks;
+        Timers& timers;
+        Dialogs& dialogs;
+        LoginItem& loginItem;
+        FileManager& fileManager;
+    };
+
+    explicit AppServices(Ports ports) : m_ports(ports) {}
 
     /// The desktop's own services, made on first use and kept for the process.
     static AppServices& desktop();
 
-    Workspace& workspace() const { return m_workspace; }
-    AppIdentity& identity() const { return m_identity; }
+    Workspace& workspace() const { return m_ports.workspace; }
+    AppIdentity& identity() const { return m_ports.identity; }
+    Clock& clock() const { return m_ports.clock; }
+    TaskRunner& tasks() const { return m_ports.tasks; }
+    Timers& timers() const { return m_ports.timers; }
+    Dialogs& dialogs() const { return m_ports.dialogs; }
+    LoginItem& loginItem() const { return m_ports.loginItem; }
+    FileManager& fileManager() const { return m_ports.fileManager; }
 
   private:
-    Workspace& m_workspace;
-    AppIdentity& m_identity;
+    Ports m_ports;
 };
 
 } // namespace sorv::app

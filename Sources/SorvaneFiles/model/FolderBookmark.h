@@ -1,0 +1,24 @@
+#pragma once
+// Bookmarks of folders, which the desktop has no interface for: the folder's path with
+// its identity (device and inode), as the JSON {"path", "dev", "ino"} in a setup's
+// bookmark bytes. Resolving finds the folder again:
+//  1. the stored path still names a folder of that identity: that path;
+//  2. else an entry of that identity in the stored path's old parent folder (the folder
+//     was renamed in place): its path;
+//  3. else the path as stored.
+// A folder moved into another parent is not followed. Resolving reads one folder at
+// most, never recursively. Any thread may call; nothing here throws.
+
+#include "Bytes.h"
+
+#include <optional>
+#include <string>
+
+namespace sorv::app::bookmark {
+
+/// The bookmark of the folder (links followed); absent when it cannot be read.
+std::optional<Bytes> make(const std::string& path);
+/// The folder's path now; absent when the bytes are no bookmark of this form.
+std::optional<std::string> resolve(const Bytes& data);
+
+} // namespace sorv::app::bookmark

@@ -1,0 +1,51 @@
+#include "ports/linux/QtDialogs.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace sorv::app {
+
+QString QtDialogs::chooseFolder(const QString& prompt, const QString& message) {
+    QFileDialog dialog(nullptr, message);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+std::optional<int> QtDialogs::askRuleImport(const RuleImportQuestion& question) {
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Sorvane File"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* message = new QLabel(question.message);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    message->setWordWrap(true);
+    auto* informative = new QLabel(question.informative);
+    informative->setWordWrap(true);
+    auto* choices = new QComboBox;
+    choices->addItems(question.choices);
+    choices->setCurrentIndex(question.preselected);
+    choices->setFixedSize(260, 26);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* accept = buttons->addButton(question.accept, QDialogButtonBox::AcceptRole);
+    buttons->addButton(question.cancel, QDialogButtonBox::RejectRole);
+    accept->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(message);
+    layout->addWidget(informative);
+    layout->addWidget(choices);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return choices->currentIndex();
+}
+
+} // namespace sorv::app
