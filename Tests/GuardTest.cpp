@@ -153,3 +153,15 @@ TEST_F(GuardTest, CloudArea) {
     for (const auto& c : cases)
         EXPECT_EQ(Guard::cloudArea(c.components), c.cloud) << testing::PrintToString(c.components);
 }
+
+TEST_F(GuardTest, TheDemoFolderIsNoSystemOrAppData) {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string demo = h(".cache/Sorvane Files/Sorvane File Demo");
+    makeDirs(demo);
+    EXPECT_EQ(Guard::refusal(demo + "/Images/a.jpg", {demo}), std::nullopt);
+    EXPECT_NE(Guard::refusal(h(".cache/other/a.jpg"), {demo}), std::nullopt);
+    ScopedEnv elsewhere("XDG_RUNTIME_DIR", std::string("/run/user/4242"));
+    EXPECT_EQ(Guard::refusal("/run/user/4242/Sorvane File Demo/Images/a.jpg", {"/run/user/4242/Sorvane File Demo"}),
+              std::nullopt);
+    EXPECT_EQ(Guard::refusal("/run/user/4242/elsewhere/a.jpg", {"/run/user/4242/Sorvane File Demo"}), kOutside);
+}

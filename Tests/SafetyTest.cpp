@@ -239,3 +239,20 @@ TEST_F(SafetyTest, SkipReasonsInOrder) {
     EXPECT_EQ(Safety::skipReason(tagged, both), (R{{"Has a tag (your settings skip tagged items)", false}}));
     EXPECT_EQ(Safety::skipReason(tagged, onlyTagged), std::nullopt);
 }
+
+TEST_F(SafetyTest, TheDemoFolderMayBeTidiedWhereItsPlacesMayNot) {
+    {
+        ScopedEnv runtime("XDG_RUNTIME_DIR", std::string("/run/user/4242"));
+        EXPECT_EQ(Safety::demoFolder(), "/run/user/4242/Sorvane File Demo");
+        EXPECT_EQ(Safety::check("/run/user/4242/Sorvane File Demo"), FolderCheck::ok());
+        EXPECT_EQ(Safety::check("/run/user/4242/Sorvane File Demo/Images"), FolderCheck::ok());
+        EXPECT_EQ(Safety::check("/run/user/4242/other"), FolderCheck::refused(kSystem));
+    }
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    EXPECT_EQ(Safety::demoFolder(), h(".cache/Sorvane Files/Sorvane File Demo"));
+    makeDirs(h(".cache/Sorvane Files/Sorvane File Demo"));
+    EXPECT_EQ(Safety::check(h(".cache/Sorvane Files/Sorvane File Demo")), FolderCheck::ok());
+    EXPECT_EQ(Safety::check(h(".cache/Sorvane Files")), FolderCheck::refused(kAppData));
+    ScopedEnv cacheHome("XDG_CACHE_HOME", tmp / "cache");
+    EXPECT_EQ(Safety::demoFolder(), tmp / "cache/Sorvane Files/Sorvane File Demo");
+}

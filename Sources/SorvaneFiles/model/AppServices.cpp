@@ -13,16 +13,29 @@
 
 namespace sorv::app {
 
+namespace {
+struct Desktop {
+    XdgAppIdentity identity;
+    SystemClock clock;
+    PoolTaskRunner tasks;
+    QtTimers timers;
+    QtDialogs dialogs;
+    XdgAutostart loginItem{identity, QCoreApplication::applicationFilePath()};
+    DBusFileManager fileManager;
+
+    static Desktop& shared() {
+        static Desktop desktop;
+        return desktop;
+    }
+};
+} // namespace
+
+AppServices::AppServices(Workspace& workspace, AppIdentity& identity)
+    : AppServices(Ports{workspace, identity, Desktop::shared().clock, Desktop::shared().tasks, Desktop::shared().timers,
+                        Desktop::shared().dialogs, Desktop::shared().loginItem, Desktop::shared().fileManager}) {}
+
 AppServices& AppServices::desktop() {
-    static XdgAppIdentity identity;
-    static SystemClock clock;
-    static PoolTaskRunner tasks;
-    static QtTimers timers;
-    static QtDialogs dialogs;
-    static XdgAutostart loginItem(identity, QCoreApplication::applicationFilePath());
-    static DBusFileManager fileManager;
-    static AppServices services(
-        {DesktopWorkspace::shared(), identity, clock, tasks, timers, dialogs, loginItem, fileManager});
+    static AppServices services(DesktopWorkspace::shared(), Desktop::shared().identity);
     return services;
 }
 

@@ -29,6 +29,8 @@ class AppServices {
     };
 
     explicit AppServices(Ports ports) : m_ports(ports) {}
+    /// The given workspace and identity, the desktop's own services for the rest.
+    AppServices(Workspace& workspace, AppIdentity& identity);
 
     /// The desktop's own services, made on first use and kept for the process.
     static AppServices& desktop();
