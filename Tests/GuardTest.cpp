@@ -161,7 +161,9 @@ TEST_F(GuardTest, TheDemoFolderIsNoSystemOrAppData) {
     EXPECT_EQ(Guard::refusal(demo + "/Images/a.jpg", {demo}), std::nullopt);
     EXPECT_NE(Guard::refusal(h(".cache/other/a.jpg"), {demo}), std::nullopt);
     ScopedEnv elsewhere("XDG_RUNTIME_DIR", std::string("/run/user/4242"));
-    EXPECT_EQ(Guard::refusal("/run/user/4242/Sorvane File Demo/Images/a.jpg", {"/run/user/4242/Sorvane File Demo"}),
-              std::nullopt);
-    EXPECT_EQ(Guard::refusal("/run/user/4242/elsewhere/a.jpg", {"/run/user/4242/Sorvane File Demo"}), kOutside);
+    EXPECT_EQ(
+        Guard::refusal("/run/user/4242/Sorvane File Demo/Images/a.jpg", {"/run/user/4242/Sorvane File Demo"}),
+        std::nullopt);
+    EXPECT_EQ(Guard::refusal("/run/user/4242/elsewhere/a.jpg", {"/run/user/4242/Sorvane File Demo"}),
+              kOutside);
 }

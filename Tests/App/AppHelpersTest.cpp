@@ -2,8 +2,8 @@
 // byte counts, dates and paths.
 #include "model/Formatting.h"
 #include "model/ProgressThrottle.h"
-#include "ports/linux/XdgAutostart.h"
 #include "ports/fakes/FakeAppIdentity.h"
+#include "ports/linux/XdgAutostart.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,12 +87,24 @@ void AppHelpersTest::tildeOnlyOnAPathBoundary_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("text");
-    QTest::newRow("home itself") << "/home/u" << "/home/u" << "~";
-    QTest::newRow("inside") << "/home/u/Downloads" << "/home/u" << "~/Downloads";
-    QTest::newRow("a longer name") << "/home/u2/Downloads" << "/home/u" << "/home/u2/Downloads";
-    QTest::newRow("home with a slash") << "/home/u/a" << "/home/u/" << "~/a";
-    QTest::newRow("outside") << "/tmp/x" << "/home/u" << "/tmp/x";
-    QTest::newRow("home is the root") << "/tmp" << "/" << "/tmp";
+    QTest::newRow("home itself") << "/home/u"
+                                 << "/home/u"
+                                 << "~";
+    QTest::newRow("inside") << "/home/u/Downloads"
+                            << "/home/u"
+                            << "~/Downloads";
+    QTest::newRow("a longer name") << "/home/u2/Downloads"
+                                   << "/home/u"
+                                   << "/home/u2/Downloads";
+    QTest::newRow("home with a slash") << "/home/u/a"
+                                       << "/home/u/"
+                                       << "~/a";
+    QTest::newRow("outside") << "/tmp/x"
+                             << "/home/u"
+                             << "/tmp/x";
+    QTest::newRow("home is the root") << "/tmp"
+                                      << "/"
+                                      << "/tmp";
 }
 
 void AppHelpersTest::tildeOnlyOnAPathBoundary() {
@@ -118,15 +130,24 @@ void AppHelpersTest::datesInTheUsersLocale() {
 void AppHelpersTest::autostartExecIsQuoted_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/bin/SorvaneFiles" << "/usr/bin/SorvaneFiles";
-    QTest::newRow("a space") << "/opt/Sorvane File/SorvaneFiles" << "\"/opt/Sorvane File/SorvaneFiles\"";
-    QTest::newRow("a quote") << "/opt/a\"b/app" << "\"/opt/a\\\\\"b/app\"";
-    QTest::newRow("a dollar") << "/opt/$HOME/app" << "\"/opt/\\\\$HOME/app\"";
-    QTest::newRow("a percent") << "/opt/100%/app" << "/opt/100%%/app";
-    QTest::newRow("a percent field code") << "/opt/%U/app" << "/opt/%%U/app";
-    QTest::newRow("a backslash") << "/opt/a\\b/app" << "\"/opt/a\\\\\\\\b/app\"";
-    QTest::newRow("a backtick") << "/opt/`id`/app" << "\"/opt/\\\\`id\\\\`/app\"";
-    QTest::newRow("space and percent") << "/opt/My 50%/app" << "\"/opt/My 50%%/app\"";
+    QTest::newRow("plain") << "/usr/bin/SorvaneFiles"
+                           << "/usr/bin/SorvaneFiles";
+    QTest::newRow("a space") << "/opt/Sorvane File/SorvaneFiles"
+                             << "\"/opt/Sorvane File/SorvaneFiles\"";
+    QTest::newRow("a quote") << "/opt/a\"b/app"
+                             << "\"/opt/a\\\\\"b/app\"";
+    QTest::newRow("a dollar") << "/opt/$HOME/app"
+                              << "\"/opt/\\\\$HOME/app\"";
+    QTest::newRow("a percent") << "/opt/100%/app"
+                               << "/opt/100%%/app";
+    QTest::newRow("a percent field code") << "/opt/%U/app"
+                                          << "/opt/%%U/app";
+    QTest::newRow("a backslash") << "/opt/a\\b/app"
+                                 << "\"/opt/a\\\\\\\\b/app\"";
+    QTest::newRow("a backtick") << "/opt/`id`/app"
+                                << "\"/opt/\\\\`id\\\\`/app\"";
+    QTest::newRow("space and percent") << "/opt/My 50%/app"
+                                       << "\"/opt/My 50%%/app\"";
 }
 
 void AppHelpersTest::autostartExecIsQuoted() {
@@ -138,8 +159,10 @@ void AppHelpersTest::autostartExecIsQuoted() {
 void AppHelpersTest::autostartEntryIsWrittenOnlyWhenInstalled() {
     FakeAppIdentity identity;
     XdgAutostart item(identity, QStringLiteral("/opt/Sorvane File/SorvaneFiles"));
-    QVERIFY(item.entryPath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/")));
-    QCOMPARE(item.setEnabled(true), std::optional<QString>(QStringLiteral("Sorvane File runs from a build folder")));
+    QVERIFY(
+        item.entryPath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/")));
+    QCOMPARE(item.setEnabled(true),
+             std::optional<QString>(QStringLiteral("Sorvane File runs from a build folder")));
     QVERIFY(!item.isEnabled());
     identity.installed = true;
     QCOMPARE(item.setEnabled(true), std::nullopt);

@@ -17,10 +17,10 @@
 #include "ports/fakes/FakeWorkspace.h"
 #include "ports/linux/PoolTaskRunner.h"
 
-#include "BuiltInRules.h"
-#include "RuleFile.h"
-#include "Sorvane.h"
-#include "Store.h"
+#include "facade/Sorvane.h"
+#include "journal/Store.h"
+#include "model/BuiltInRules.h"
+#include "model/RuleFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +41,9 @@ namespace {
 struct World {
     explicit World(bool realTasks = false, bool realClock = false)
         : tasks(realTasks ? static_cast<TaskRunner*>(&pool) : static_cast<TaskRunner*>(&fake)),
-          services({workspace, identity, realClock ? static_cast<Clock&>(systemClock) : static_cast<Clock&>(clock),
-                    *tasks, timers, dialogs, loginItem, fileManager}) {
+          services({workspace, identity,
+                    realClock ? static_cast<Clock&>(systemClock) : static_cast<Clock&>(clock), *tasks, timers,
+                    dialogs, loginItem, fileManager}) {
         QDir(QDir::homePath()).mkpath(QStringLiteral("."));
         root = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/world-XXXXXX"));
         data = root->filePath(QStringLiteral("data"));
@@ -187,11 +188,21 @@ void AppModelTest::publishesAStoredOfferOnlyWhenItStillPassesTheCheck_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("published");
-    QTest::newRow("newer and sound") << "sorvane-files" << "2.0" << "https://example.org/get" << true;
-    QTest::newRow("not newer") << "sorvane-files" << "1.0.0" << "https://example.org/get" << false;
-    QTest::newRow("another product") << "other-app" << "2.0" << "https://example.org/get" << false;
-    QTest::newRow("plain http") << "sorvane-files" << "2.0" << "http://example.org/get" << false;
-    QTest::newRow("a local file") << "sorvane-files" << "2.0" << "file:///bin/sh" << false;
+    QTest::newRow("newer and sound") << "sorvane-files"
+                                     << "2.0"
+                                     << "https://example.org/get" << true;
+    QTest::newRow("not newer") << "sorvane-files"
+                               << "1.0.0"
+                               << "https://example.org/get" << false;
+    QTest::newRow("another product") << "other-app"
+                                     << "2.0"
+                                     << "https://example.org/get" << false;
+    QTest::newRow("plain http") << "sorvane-files"
+                                << "2.0"
+                                << "http://example.org/get" << false;
+    QTest::newRow("a local file") << "sorvane-files"
+                                  << "2.0"
+                                  << "file:///bin/sh" << false;
 }
 
 void AppModelTest::publishesAStoredOfferOnlyWhenItStillPassesTheCheck() {
@@ -260,7 +271,8 @@ void AppModelTest::deleteMovesTheSelection() {
         setups.push_back(w.setupFor(w.folder(QString::number(i), {}), QString::number(i)));
         m.save(setups.back());
     }
-    m.setSelection(selected < 0 ? QStringLiteral("history") : AppModel::profileKey(setups[size_t(selected)].id));
+    m.setSelection(selected < 0 ? QStringLiteral("history")
+                                : AppModel::profileKey(setups[size_t(selected)].id));
     m.deleteProfile(setups[size_t(deleted)]);
     QCOMPARE(m.profiles().size(), size_t(count - 1));
     bool isIndex = false;
@@ -275,8 +287,8 @@ void AppModelTest::aSetupTheStoreWillNotDeleteStaysListed() {
     const Profile p = w.setupFor(w.folder("Keep", {}), "Keep");
     m.save(p);
     m.setSelection(AppModel::profileKey(p.id));
-    m.engine()->store().db().exec(
-        "CREATE TRIGGER refuse_delete BEFORE DELETE ON profiles BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    m.engine()->store().db().exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON profiles BEGIN SELECT "
+                                  "RAISE(ABORT, 'disk is full'); END");
     m.deleteProfile(p);
     QCOMPARE(m.profiles().size(), size_t(1));
     QCOMPARE(m.selection(), AppModel::profileKey(p.id));
@@ -320,7 +332,8 @@ void AppModelTest::moveReordersAndStoresTheOrder() {
     }
     m.move({0, 1}, 3); // A, B before D: C A B D
     std::vector<std::string> names;
-    for (const Profile& p : m.engine()->store().profiles()) names.push_back(p.name);
+    for (const Profile& p : m.engine()->store().profiles())
+        names.push_back(p.name);
     QCOMPARE(names, (std::vector<std::string>{"C", "A", "B", "D"}));
     m.move({3}, 0);
     QCOMPARE(m.profiles().front().name, std::string("D"));
@@ -371,7 +384,8 @@ void AppModelTest::theNewestWeekSummaryWins() {
 void AppModelTest::laterPreviewsAndClosedSheetsDropOldPlans() {
     World w;
     AppModel& m = w.open();
-    const Profile a = w.setupFor(w.folder("A", {"a.pdf"}), "A"), b = w.setupFor(w.folder("B", {"b.pdf", "c.jpg"}), "B");
+    const Profile a = w.setupFor(w.folder("A", {"a.pdf"}), "A"),
+                  b = w.setupFor(w.folder("B", {"b.pdf", "c.jpg"}), "B");
     w.fake.runAll(); // start-up's own work
     m.startPreview(a, RunTrigger::manual, false, false);
     m.startPreview(b, RunTrigger::manual, false, false);
@@ -419,7 +433,9 @@ void AppModelTest::theBusyRuleNamesTheRunningRun() {
     QVERIFY(m.runInProgress());
     QVERIFY(m.policy().isRunning(p.id));
     m.undo(QStringLiteral("nope"), {}, false);
-    QCOMPARE(m.alert(), QStringLiteral("Sorvane File is still busy with “Tidying Busy”. Try again when it has finished."));
+    QCOMPARE(
+        m.alert(),
+        QStringLiteral("Sorvane File is still busy with “Tidying Busy”. Try again when it has finished."));
     m.setAlert({});
     m.execute(plan, QStringLiteral("Again"), RunTrigger::manual);
     QCOMPARE(m.run()->title(), QStringLiteral("Tidying Busy"));
@@ -479,9 +495,9 @@ void AppModelTest::previewTidyAndUndoAFolderThroughTheModel() {
     QVERIFY(m.run()->hasOutcome());
     QCOMPARE(m.run()->outcomeMap().value("moved").toInt(), 3);
     const QString y = QString::number(QDate::currentDate().year());
-    QCOMPARE(namesIn(folder), (QStringList{"Documents", "Documents/" + y, "Documents/" + y + "/notes.txt", "Images",
-                                            "Images/" + y, "Images/" + y + "/Photo.jpg", "PDFs", "PDFs/" + y,
-                                            "PDFs/" + y + "/Invoice.pdf", "Song.mp3"}));
+    QCOMPARE(namesIn(folder), (QStringList{"Documents", "Documents/" + y, "Documents/" + y + "/notes.txt",
+                                           "Images", "Images/" + y, "Images/" + y + "/Photo.jpg", "PDFs",
+                                           "PDFs/" + y, "PDFs/" + y + "/Invoice.pdf", "Song.mp3"}));
     QVERIFY(m.profiles().front().lastRun.has_value());
     QVERIFY(w.waitFor([&] { return m.weekSummary() == QLatin1String("This week: 3 items tidied"); }));
     const QString runID = m.lastUndoableRunID();
@@ -499,7 +515,8 @@ void AppModelTest::aBigTidyPublishesThinnedProgress() {
     World w(true, true);
     AppModel& m = w.open();
     QStringList files;
-    for (int i = 0; i < 2000; ++i) files.append(QStringLiteral("file %1.txt").arg(i));
+    for (int i = 0; i < 2000; ++i)
+        files.append(QStringLiteral("file %1.txt").arg(i));
     Profile p = w.setupFor(w.folder("Big", files), "Big");
     m.save(p);
     m.startPreview(p, RunTrigger::manual, false, false);
@@ -548,8 +565,9 @@ void AppModelTest::openAtLoginFailureSaysHowToFixIt() {
     QVERIFY(m.launchAtLogin());
     w.loginItem.failure = QStringLiteral("Sorvane File runs from a build folder");
     m.setLaunchAtLogin(false);
-    QCOMPARE(m.alert(), QStringLiteral("Couldn’t change Open at Login: Sorvane File runs from a build folder. Install "
-                                       "Sorvane File first."));
+    QCOMPARE(m.alert(),
+             QStringLiteral("Couldn’t change Open at Login: Sorvane File runs from a build folder. Install "
+                            "Sorvane File first."));
     QCOMPARE(changed.count(), 2);
 }
 
@@ -559,29 +577,45 @@ void AppModelTest::linksActAsTheyAsk_data() {
     QTest::addColumn<QString>("alert");
     QTest::addColumn<bool>("fromOutside");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("PREVIEW names a setup in small letters")
-        << "sorvanefiles://PREVIEW?profile=downloads" << "Downloads" << "" << true << true;
-    QTest::newRow("the name wins over a path") << "sorvanefiles://tidy?profile=Downloads&path=/tmp" << "Downloads" << ""
-                                               << true << true;
-    QTest::newRow("no such setup") << "sorvanefiles://preview?profile=Nope" << "" << "No folder setup called “Nope”."
-                                   << false << true;
-    QTest::newRow("another host only comes forward") << "sorvanefiles://open" << "" << "" << false << true;
-    QTest::newRow("another scheme is not ours") << "https://example.org/?profile=Downloads" << "" << "" << false << false;
-    QTest::newRow("a tilde path of a setup") << "sorvanefiles://preview?path=~/WORLD/Downloads" << "Downloads" << ""
-                                             << true << true;
-    QTest::newRow("a folder without a setup") << "sorvanefiles://preview?path=~/WORLD/Other" << "Other" << "" << true
-                                              << true;
-    QTest::newRow("dot-dot is cleaned") << "sorvanefiles://preview?path=~/WORLD/Other/../Downloads" << "Downloads"
+    QTest::newRow("PREVIEW names a setup in small letters") << "sorvanefiles://PREVIEW?profile=downloads"
+                                                            << "Downloads"
+                                                            << "" << true << true;
+    QTest::newRow("the name wins over a path") << "sorvanefiles://tidy?profile=Downloads&path=/tmp"
+                                               << "Downloads"
+                                               << "" << true << true;
+    QTest::newRow("no such setup") << "sorvanefiles://preview?profile=Nope"
+                                   << ""
+                                   << "No folder setup called “Nope”." << false << true;
+    QTest::newRow("another host only comes forward") << "sorvanefiles://open"
+                                                     << ""
+                                                     << "" << false << true;
+    QTest::newRow("another scheme is not ours") << "https://example.org/?profile=Downloads"
+                                                << ""
+                                                << "" << false << false;
+    QTest::newRow("a tilde path of a setup") << "sorvanefiles://preview?path=~/WORLD/Downloads"
+                                             << "Downloads"
+                                             << "" << true << true;
+    QTest::newRow("a folder without a setup") << "sorvanefiles://preview?path=~/WORLD/Other"
+                                              << "Other"
+                                              << "" << true << true;
+    QTest::newRow("dot-dot is cleaned") << "sorvanefiles://preview?path=~/WORLD/Other/../Downloads"
+                                        << "Downloads"
                                         << "" << true << true;
-    QTest::newRow("a relative path is ignored") << "sorvanefiles://preview?path=WORLD/Downloads" << "" << "" << false
-                                                << true;
-    QTest::newRow("another user's home is ignored") << "sorvanefiles://preview?path=~root/Downloads" << "" << ""
-                                                    << false << true;
-    QTest::newRow("an escaped NUL is ignored") << "sorvanefiles://preview?path=/tmp%00/x" << "" << "" << false << true;
-    QTest::newRow("up to the top is refused") << "sorvanefiles://preview?path=~/../../.." << ""
-                                              << "“/” holds other people’s or the system’s folders. Choose a folder "
-                                                 "inside it instead."
-                                              << false << true;
+    QTest::newRow("a relative path is ignored") << "sorvanefiles://preview?path=WORLD/Downloads"
+                                                << ""
+                                                << "" << false << true;
+    QTest::newRow("another user's home is ignored") << "sorvanefiles://preview?path=~root/Downloads"
+                                                    << ""
+                                                    << "" << false << true;
+    QTest::newRow("an escaped NUL is ignored") << "sorvanefiles://preview?path=/tmp%00/x"
+                                               << ""
+                                               << "" << false << true;
+    QTest::newRow("up to the top is refused")
+        << "sorvanefiles://preview?path=~/../../.."
+        << ""
+        << "“/” holds other people’s or the system’s folders. Choose a folder "
+           "inside it instead."
+        << false << true;
 }
 
 void AppModelTest::linksActAsTheyAsk() {
@@ -653,7 +687,8 @@ void AppModelTest::ruleFilesAskBeforeAddingRules() {
     m.openFile(QUrl::fromLocalFile(builtInOnly));
     QCOMPARE(m.alert(), QStringLiteral("“Only built-in.sorvrules” has no custom rules to add."));
     m.openFile(QUrl::fromLocalFile(good));
-    QCOMPARE(m.alert(), QStringLiteral("Add a folder first, then open the rule file again to add its rules to it."));
+    QCOMPARE(m.alert(),
+             QStringLiteral("Add a folder first, then open the rule file again to add its rules to it."));
     m.setAlert({});
 
     const Profile p = w.setupFor(w.folder("Target", {}), "Target");
@@ -695,7 +730,7 @@ void AppModelTest::ruleImportGoesToTheSetupChosenEvenWhenTheListChanges() {
     m.save(b);
     m.setSelection(AppModel::profileKey(b.id));
     const QString file = ruleFile(w, "Mine.sorvrules", true);
-    w.dialogs.importAnswer = 1; // "B", preselected
+    w.dialogs.importAnswer = 1;                 // "B", preselected
     w.dialogs.during = [&] { m.move({1}, 0); }; // the list reorders while the question is open
     m.openFile(QUrl::fromLocalFile(file));
     QCOMPARE(w.dialogs.questions.back().preselected, 1);

@@ -160,7 +160,8 @@ Checker::Checker(const std::vector<std::string>& roots) {
     m_lowHome = Safety::lowered(m_home);
     m_lowAppData = loweredAll(appDataFolders(m_home));
     m_lowOwnData = loweredAll(Safety::ownDataFolders());
-    m_lowDemo = Safety::lowered(memo().value("demo|" + Safety::demoFolder(), [] { return full(Safety::demoFolder()); }));
+    m_lowDemo = Safety::lowered(
+        memo().value("demo|" + Safety::demoFolder(), [] { return full(Safety::demoFolder()); }));
 }
 
 std::optional<std::string> Checker::refusal(const std::string& p) {

@@ -51,7 +51,7 @@ class Checker {
     std::string m_home, m_lowHome;
     std::vector<std::string> m_lowAppData;                  // snap and the XDG base folders, lowered
     std::vector<std::string> m_lowOwnData;                  // the engines' data folders, lowered
-    std::string m_lowDemo; // the demo folder's full form, lowered
+    std::string m_lowDemo;                                  // the demo folder's full form, lowered
     std::unordered_map<std::string, std::string> m_folders; // standardized folder → full form
 };
 

@@ -211,11 +211,14 @@ std::string demoFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return path::appending(runtime, "Sorvane File Demo");
     const char* cache = std::getenv("XDG_CACHE_HOME");
-    const std::string base = cache && cache[0] == '/' ? std::string(cache) : path::appending(path::homeDirectory(), ".cache");
+    const std::string base =
+        cache && cache[0] == '/' ? std::string(cache) : path::appending(path::homeDirectory(), ".cache");
     return path::appending(path::appending(base, "Sorvane Files"), "Sorvane File Demo");
 }
 
-bool isInDemoFolder(const std::string& resolvedPath) { return isUnder(resolvedPath, resolved(demoFolder())); }
+bool isInDemoFolder(const std::string& resolvedPath) {
+    return isUnder(resolvedPath, resolved(demoFolder()));
+}
 
 FolderCheck check(const std::string& folder) {
     const std::string res = resolved(folder);

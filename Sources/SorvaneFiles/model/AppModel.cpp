@@ -12,13 +12,13 @@
 #include "ports/TaskRunner.h"
 #include "ports/Workspace.h"
 
-#include "BuiltInRules.h"
-#include "FileOps.h"
-#include "PathText.h"
-#include "Safety.h"
-#include "Sorvane.h"
-#include "Store.h"
-#include "TextKey.h"
+#include "facade/Sorvane.h"
+#include "journal/Store.h"
+#include "model/BuiltInRules.h"
+#include "model/Safety.h"
+#include "platform/FileOps.h"
+#include "values/PathText.h"
+#include "values/TextKey.h"
 
 #include <QJSEngine>
 #include <QJsonArray>
@@ -30,10 +30,15 @@ namespace sorv::app {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QVariant jsonToVariant(const Json& value) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(Json::array({value}).dump())).array().at(0).toVariant();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(Json::array({value}).dump()))
+        .array()
+        .at(0)
+        .toVariant();
 }
 
 constexpr double kWeek = 604800;
@@ -47,8 +52,10 @@ bool changesMoreThanLastRun(Profile listed, Profile edited) {
         p->rules = BuiltInRules::reconcile(p->rules);
         for (Rule& r : p->rules) {
             if (!r.builtIn) continue;
-            for (Condition& c : r.conditions) c.id = Uuid{};
-            for (RuleAction& a : r.actions) a.id = Uuid{};
+            for (Condition& c : r.conditions)
+                c.id = Uuid{};
+            for (RuleAction& a : r.actions)
+                a.id = Uuid{};
         }
     }
     return listed != edited;
@@ -57,7 +64,9 @@ bool changesMoreThanLastRun(Profile listed, Profile edited) {
 } // namespace
 
 AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* parent)
-    : QObject(parent), m_services(services), m_launchedAt(services.clock().now()) {
+    : QObject(parent), m_services(services), m_life(std::make_shared<Life>()),
+      m_launchedAt(services.clock().now()) {
+    m_life->model = this;
     try {
         m_engine = std::make_shared<Sorvane>(dataFolder.toStdString());
     } catch (const std::exception& e) {
@@ -77,10 +86,20 @@ AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* pa
     loadUpdateOffer();
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() {
+    std::lock_guard guard(m_life->lock);
+    m_life->model = nullptr;
+}
+
+void AppModel::post(const std::shared_ptr<Life>& life, std::function<void()> action) {
+    std::lock_guard guard(life->lock);
+    // Posted while the model lives; should it go before the call arrives, Qt drops the call.
+    if (life->model) QMetaObject::invokeMethod(life->model, std::move(action), Qt::QueuedConnection);
+}
 
 AppModel& AppModel::shared() {
-    static AppModel* model = new AppModel(AppServices::desktop(), QString::fromStdString(Store::defaultFolder()));
+    static AppModel* model =
+        new AppModel(AppServices::desktop(), QString::fromStdString(Store::defaultFolder()));
     return *model;
 }
 
@@ -90,13 +109,16 @@ AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {
     return model;
 }
 
-QString AppModel::profileKey(const Uuid& id) { return QStringLiteral("profile:") + q(id.text()); }
+QString AppModel::profileKey(const Uuid& id) {
+    return QStringLiteral("profile:") + q(id.text());
+}
 
 // ---- State
 
 QVariantList AppModel::profileList() const {
     QVariantList list;
-    for (const Profile& p : m_profiles) list.append(jsonToVariant(toJson(p)));
+    for (const Profile& p : m_profiles)
+        list.append(jsonToVariant(toJson(p)));
     return list;
 }
 
@@ -127,7 +149,9 @@ void AppModel::setRun(RunState* run) {
     emit runInProgressChanged();
 }
 
-bool AppModel::runInProgress() const { return m_run && m_run->inProgress(); }
+bool AppModel::runInProgress() const {
+    return m_run && m_run->inProgress();
+}
 
 void AppModel::setLastResult(const QString& text) {
     if (text == m_lastResult) return;
@@ -152,15 +176,20 @@ void AppModel::setAlert(const QString& text) {
 
 QStringList AppModel::needsAccessList() const {
     QStringList list;
-    for (const Uuid& id : m_needsAccess) list.append(q(id.text()));
+    for (const Uuid& id : m_needsAccess)
+        list.append(q(id.text()));
     return list;
 }
 
-void AppModel::bringForward() { m_services.workspace().showMainWindow(); }
+void AppModel::bringForward() {
+    m_services.workspace().showMainWindow();
+}
 
 // ---- Login item
 
-bool AppModel::launchAtLogin() const { return m_services.loginItem().isEnabled(); }
+bool AppModel::launchAtLogin() const {
+    return m_services.loginItem().isEnabled();
+}
 
 void AppModel::setLaunchAtLogin(bool enabled) {
     if (const auto failure = m_services.loginItem().setEnabled(enabled))
@@ -172,7 +201,8 @@ void AppModel::setLaunchAtLogin(bool enabled) {
 // ---- Folder setups
 
 std::optional<Profile> AppModel::profile(const Uuid& id) const {
-    const auto it = std::find_if(m_profiles.begin(), m_profiles.end(), [&](const Profile& p) { return p.id == id; });
+    const auto it =
+        std::find_if(m_profiles.begin(), m_profiles.end(), [&](const Profile& p) { return p.id == id; });
     if (it == m_profiles.end()) return std::nullopt;
     return *it;
 }
@@ -254,7 +284,8 @@ void AppModel::deleteProfile(const Profile& profile) {
         } catch (const std::exception& e) {
             // Taking it off the list would say it is gone while it, and its automation,
             // come back at the next launch.
-            setAlert(QStringLiteral("Couldn’t delete “") + q(profile.name) + QStringLiteral("”: ") + q(e.what()));
+            setAlert(QStringLiteral("Couldn’t delete “") + q(profile.name) + QStringLiteral("”: ") +
+                     q(e.what()));
             return;
         }
     }
@@ -289,7 +320,8 @@ void AppModel::move(const QList<int>& from, int to) {
     setProfiles(std::move(rest));
     if (!m_engine) return;
     std::vector<Uuid> ids;
-    for (const Profile& p : m_profiles) ids.push_back(p.id);
+    for (const Profile& p : m_profiles)
+        ids.push_back(p.id);
     try {
         m_engine->store().reorderProfiles(ids);
     } catch (const std::exception&) {
@@ -340,24 +372,23 @@ void AppModel::refreshWeekSummary() {
     if (!m_engine) return;
     const std::uint64_t generation = ++m_summaryGeneration;
     const DateTime since = m_services.clock().now().adding(-kWeek);
-    m_services.tasks().run(TaskPriority::utility, [this, engine = m_engine, since, generation] {
-        const Store::Summary summary = engine->store().summary(since);
-        QString text;
-        if (summary.items >= 1) {
-            text = QStringLiteral("This week: ") + QString::number(summary.items) +
-                   (summary.items == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
-                   QStringLiteral(" tidied");
-            if (summary.trashedBytes > 0)
-                text += QStringLiteral(" · ") + fmt::bytesFileStyle(summary.trashedBytes) + QStringLiteral(" freed");
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, text, generation] {
+    m_services.tasks().run(
+        TaskPriority::utility, [this, life = m_life, engine = m_engine, since, generation] {
+            const Store::Summary summary = engine->store().summary(since);
+            QString text;
+            if (summary.items >= 1) {
+                text = QStringLiteral("This week: ") + QString::number(summary.items) +
+                       (summary.items == 1 ? QStringLiteral(" item") : QStringLiteral(" items")) +
+                       QStringLiteral(" tidied");
+                if (summary.trashedBytes > 0)
+                    text += QStringLiteral(" · ") + fmt::bytesFileStyle(summary.trashedBytes) +
+                            QStringLiteral(" freed");
+            }
+            post(life, [this, text, generation] {
                 // An older refresh that finishes late must not undo a newer one.
                 if (generation == m_summaryGeneration) setWeekSummary(text);
-            },
-            Qt::QueuedConnection);
-    });
+            });
+        });
 }
 
 void AppModel::setWeekSummary(const QString& text) {
@@ -387,7 +418,9 @@ QVariantMap AppModel::lastUndoableMap() const {
             {"summary", q(m_lastUndoable->summary())}};
 }
 
-QString AppModel::lastUndoableRunID() const { return m_lastUndoable ? q(m_lastUndoable->id) : QString(); }
+QString AppModel::lastUndoableRunID() const {
+    return m_lastUndoable ? q(m_lastUndoable->id) : QString();
+}
 
 QString AppModel::undoTitle() const {
     if (!m_lastUndoable) return {};

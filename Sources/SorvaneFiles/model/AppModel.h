@@ -33,12 +33,14 @@
 #include "model/PreviewState.h"
 #include "model/RunState.h"
 
-#include "AutomationPolicy.h"
-#include "JournalRecords.h"
-#include "Profile.h"
-#include "UpdateInfo.h"
+#include "automation/AutomationPolicy.h"
+#include "automation/UpdateInfo.h"
+#include "journal/JournalRecords.h"
+#include "model/Profile.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,7 +53,7 @@ class QJSEngine;
 namespace sorv {
 class Sorvane;
 struct Plan;
-}
+} // namespace sorv
 
 namespace sorv::app {
 
@@ -257,6 +259,14 @@ class AppModel : public QObject {
     void launchAtLoginChanged();
 
   private:
+    // Whether the model still lives, for work on other threads that hands results back.
+    struct Life {
+        std::mutex lock;
+        AppModel* model = nullptr;
+    };
+    /// Hands `action` to the main thread unless the model is gone by then. Any thread.
+    static void post(const std::shared_ptr<Life>& life, std::function<void()> action);
+
     void setProfiles(std::vector<Profile> profiles);
     void setLastResult(const QString& text);
     void setWeekSummary(const QString& text);
@@ -264,9 +274,10 @@ class AppModel : public QObject {
     void bringForward();
     /// The busy alert when a run is in progress (true), else nothing (false).
     bool refuseWhileBusy();
-    void applyPreview(const Uuid& previewID, std::shared_ptr<Plan> plan, const QString& error, bool needsAccess);
-    void finishTidy(const Uuid& runID, const std::optional<Uuid>& setupID, bool reveal, const std::string& root,
-                    std::shared_ptr<RunOutcome> outcome, const QString& error);
+    void applyPreview(const Uuid& previewID, std::shared_ptr<Plan> plan, const QString& error,
+                      bool needsAccess);
+    void finishTidy(const Uuid& runID, const std::optional<Uuid>& setupID, bool reveal,
+                    const std::string& root, std::shared_ptr<RunOutcome> outcome, const QString& error);
     void finishUndo(const Uuid& runID, const std::optional<Uuid>& setupID, const QString& undoneRun,
                     std::shared_ptr<UndoOutcome> outcome, const QString& error);
     bool hasWatchers() const;
@@ -276,6 +287,7 @@ class AppModel : public QObject {
     void importRuleFile(const QString& path);
 
     AppServices& m_services;
+    std::shared_ptr<Life> m_life;
     std::shared_ptr<Sorvane> m_engine;
     QString m_startupError;
     DateTime m_launchedAt;

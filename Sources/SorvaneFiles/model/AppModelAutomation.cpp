@@ -9,8 +9,8 @@
 #include "ports/Clock.h"
 #include "ports/TaskRunner.h"
 
-#include "Sorvane.h"
-#include "Store.h"
+#include "facade/Sorvane.h"
+#include "journal/Store.h"
 
 namespace sorv::app {
 
@@ -27,13 +27,19 @@ void AppModel::setAutomationPaused(bool paused) {
     refreshAutomation();
 }
 
-void AppModel::startAutomation() { refreshAutomation(); }
+void AppModel::startAutomation() {
+    refreshAutomation();
+}
 
 void AppModel::refreshAutomation() {}
 
-bool AppModel::hasWatchers() const { return false; }
+bool AppModel::hasWatchers() const {
+    return false;
+}
 
-void AppModel::runEnded(const Uuid& id) { (void)m_policy.runFinished(id, m_services.clock().now()); }
+void AppModel::runEnded(const Uuid& id) {
+    (void)m_policy.runFinished(id, m_services.clock().now());
+}
 
 void AppModel::prepareToQuit() {
     if (m_run && m_run->inProgress()) m_run->stop();

@@ -6,10 +6,10 @@
 #include "ports/AppIdentity.h"
 #include "ports/Workspace.h"
 
-#include "Lesson.h"
-#include "Sorvane.h"
-#include "Store.h"
-#include "UpdateCheck.h"
+#include "automation/UpdateCheck.h"
+#include "facade/Sorvane.h"
+#include "journal/Lesson.h"
+#include "journal/Store.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,7 +17,9 @@
 namespace sorv::app {
 
 namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QVariantList listOf(const Json& array) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(array.dump())).array().toVariantList();
@@ -36,7 +38,9 @@ QString AppModel::appVersion() const {
     return version.isEmpty() ? QStringLiteral("1.0") : version;
 }
 
-bool AppModel::isAcceptableOffer(const UpdateInfo& info) { return UpdateCheck::isAcceptable(info); }
+bool AppModel::isAcceptableOffer(const UpdateInfo& info) {
+    return UpdateCheck::isAcceptable(info);
+}
 
 void AppModel::loadUpdateOffer() {
     if (!m_engine) return;
@@ -45,7 +49,8 @@ void AppModel::loadUpdateOffer() {
     // The settings table is not signed: a kept offer passes the manifest's own checks
     // again before it is shown.
     const auto offer = m_engine->store().setting<UpdateInfo>("updateFound");
-    if (offer && isAcceptableOffer(*offer) && UpdateCheck::isNewer(offer->version, appVersion().toStdString()))
+    if (offer && isAcceptableOffer(*offer) &&
+        UpdateCheck::isNewer(offer->version, appVersion().toStdString()))
         m_update = offer;
     emit updateChanged();
 }

@@ -9,13 +9,13 @@
 #include "ports/Clock.h"
 #include "ports/Dialogs.h"
 
-#include "AppLinks.h"
-#include "BuiltInRules.h"
-#include "FileOps.h"
-#include "PathText.h"
-#include "RuleFile.h"
-#include "Safety.h"
-#include "TextKey.h"
+#include "automation/AppLinks.h"
+#include "model/BuiltInRules.h"
+#include "model/RuleFile.h"
+#include "model/Safety.h"
+#include "platform/FileOps.h"
+#include "values/PathText.h"
+#include "values/TextKey.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +30,9 @@ namespace sorv::app {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The same link handed over twice this close together (by the window and by the
 // launch code) is one request.
@@ -40,15 +42,28 @@ constexpr double kRepeatWindow = 2.0;
 constexpr qint64 kMaxRuleFileBytes = 1 << 20;
 
 const char* const kDemoFiles[] = {
-    "Holiday photo.jpg",  "Screenshot 2026-12-01 at 10.15.png", "Screenshot 2026-12-03 at 18.40.png",
-    "Invoice 1042.pdf",   "Tax return 2025.pdf",                "Meeting notes.md",
-    "Budget 2027.xlsx",   "Pitch deck.key",                     "Song demo.mp3",
-    "Birthday video.mov", "Report draft.docx",                  "readme.txt",
-    "Photos backup.zip",  "Installer.dmg",                      "script.py",
-    "Font Sample.otf",    "Contact card.vcf",
+    "Holiday photo.jpg",
+    "Screenshot 2026-12-01 at 10.15.png",
+    "Screenshot 2026-12-03 at 18.40.png",
+    "Invoice 1042.pdf",
+    "Tax return 2025.pdf",
+    "Meeting notes.md",
+    "Budget 2027.xlsx",
+    "Pitch deck.key",
+    "Song demo.mp3",
+    "Birthday video.mov",
+    "Report draft.docx",
+    "readme.txt",
+    "Photos backup.zip",
+    "Installer.dmg",
+    "script.py",
+    "Font Sample.otf",
+    "Contact card.vcf",
 };
 
-QString rulesWord(std::size_t n) { return n == 1 ? QStringLiteral("rule") : QStringLiteral("rules"); }
+QString rulesWord(std::size_t n) {
+    return n == 1 ? QStringLiteral("rule") : QStringLiteral("rules");
+}
 
 // A folder path from a link: only "~", "~/…" or an absolute path, lexically cleaned.
 // Anything else (a relative path, "~other") would depend on where the app happens to
@@ -96,7 +111,9 @@ int openPrivateParent(const std::string& parent, bool create) {
 
 } // namespace
 
-QString AppModel::demoFolderPath() { return q(Safety::demoFolder()); }
+QString AppModel::demoFolderPath() {
+    return q(Safety::demoFolder());
+}
 
 void AppModel::openFolderForPreview(const QUrl& folder, bool fromOutside) {
     bringForward();
@@ -200,17 +217,20 @@ void AppModel::importRuleFile(const QString& path) {
                        QStringLiteral(" from “") + fileName + QStringLiteral("”?");
     // The rules keep the switches the file gives them, and a setup that tidies by itself
     // uses them without a preview: the question says both.
-    question.informative = QStringLiteral("They go at the top of the folder setup you choose, switched on or off as "
-                                          "in the file.");
+    question.informative =
+        QStringLiteral("They go at the top of the folder setup you choose, switched on or off as "
+                       "in the file.");
     if (automatic.isEmpty()) {
         question.informative += QStringLiteral(" Nothing is tidied until you preview and click Tidy.");
     } else {
         const bool one = automatic.size() == 1;
         question.informative += QLatin1Char(' ') + quotedList(automatic) +
-                                (one ? QStringLiteral(" tidies by itself: it uses") : QStringLiteral(" tidy by themselves: they use")) +
+                                (one ? QStringLiteral(" tidies by itself: it uses")
+                                     : QStringLiteral(" tidy by themselves: they use")) +
                                 QStringLiteral(" new rules at the next automatic run, without a preview.");
         if (automatic.size() < question.choices.size())
-            question.informative += QStringLiteral(" Other setups tidy nothing until you preview and click Tidy.");
+            question.informative +=
+                QStringLiteral(" Other setups tidy nothing until you preview and click Tidy.");
     }
     question.accept = QStringLiteral("Add Rules");
     question.cancel = QStringLiteral("Cancel");
@@ -225,8 +245,9 @@ void AppModel::importRuleFile(const QString& path) {
     RuleFile::importRules(file, *setup);
     save(*setup);
     setSelection(profileKey(setup->id));
-    setAlert(QStringLiteral("Added ") + QString::number(n) + QLatin1Char(' ') + rulesWord(n) + QStringLiteral(" to “") +
-             q(setup->name) + QStringLiteral("”. Check their order before you tidy."));
+    setAlert(QStringLiteral("Added ") + QString::number(n) + QLatin1Char(' ') + rulesWord(n) +
+             QStringLiteral(" to “") + q(setup->name) +
+             QStringLiteral("”. Check their order before you tidy."));
 }
 
 void AppModel::makeDemo() {

@@ -17,16 +17,18 @@
 #include "ports/FileManager.h"
 #include "ports/TaskRunner.h"
 
-#include "EngineErrors.h"
-#include "PathText.h"
-#include "Sorvane.h"
-#include "Store.h"
+#include "facade/Sorvane.h"
+#include "journal/Store.h"
+#include "model/EngineErrors.h"
+#include "values/PathText.h"
 
 namespace sorv::app {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // Progress that comes faster than this is thinned before it reaches the main thread.
 constexpr std::chrono::duration<double> kProgressInterval{0.08};
@@ -58,22 +60,21 @@ void AppModel::startPreview(const Profile& profile, RunTrigger trigger, bool tem
     m_preview = state;
     emit previewChanged();
     const Uuid id = state->id();
-    m_services.tasks().run(TaskPriority::userInitiated, [this, engine = m_engine, profile, id] {
-        std::shared_ptr<Plan> plan;
-        QString error;
-        bool needsAccess = false;
-        try {
-            plan = std::make_shared<Plan>(engine->preview(profile, RunTrigger::manual));
-        } catch (const SorvError& e) {
-            error = q(e.what());
-            needsAccess = e.code() == SorvError::Code::noAccess;
-        } catch (const std::exception& e) {
-            error = q(e.what());
-        }
-        QMetaObject::invokeMethod(
-            this, [this, id, plan, error, needsAccess] { applyPreview(id, plan, error, needsAccess); },
-            Qt::QueuedConnection);
-    });
+    m_services.tasks().run(
+        TaskPriority::userInitiated, [this, life = m_life, engine = m_engine, profile, id] {
+            std::shared_ptr<Plan> plan;
+            QString error;
+            bool needsAccess = false;
+            try {
+                plan = std::make_shared<Plan>(engine->preview(profile, RunTrigger::manual));
+            } catch (const SorvError& e) {
+                error = q(e.what());
+                needsAccess = e.code() == SorvError::Code::noAccess;
+            } catch (const std::exception& e) {
+                error = q(e.what());
+            }
+            post(life, [this, id, plan, error, needsAccess] { applyPreview(id, plan, error, needsAccess); });
+        });
 }
 
 void AppModel::applyPreview(const Uuid& previewID, std::shared_ptr<Plan> plan, const QString& error,
@@ -107,7 +108,8 @@ void AppModel::execute(const Plan& plan, const QString& title, RunTrigger trigge
     std::vector<RunState::Share> breakdown;
     for (const auto& [name, items] : plan.groups()) {
         int count = 0;
-        for (const PlanItem& p : items) count += p.include ? 1 : 0;
+        for (const PlanItem& p : items)
+            count += p.include ? 1 : 0;
         if (count > 0) breakdown.push_back({q(name), count});
     }
     qint64 freed = 0;
@@ -126,18 +128,16 @@ void AppModel::execute(const Plan& plan, const QString& title, RunTrigger trigge
     const bool reveal = plan.options.revealWhenDone;
     const std::string root = plan.root;
     Clock& clock = m_services.clock();
-    m_services.tasks().run(TaskPriority::userInitiated, [this, engine = m_engine, plan, trigger, runID, setupID,
-                                                         reveal, root, cancel = state->cancel()->question(),
-                                                         &clock] {
+    m_services.tasks().run(TaskPriority::userInitiated, [this, life = m_life, engine = m_engine, plan,
+                                                         trigger, runID, setupID, reveal, root,
+                                                         cancel = state->cancel()->question(), &clock] {
         ProgressThrottle throttle(kProgressInterval, [&clock] { return clock.steady(); });
         const auto progress = [&](const RunProgress& report) {
             if (!throttle.pass(report.done, report.total)) return;
-            QMetaObject::invokeMethod(
-                this,
-                [this, runID, report] {
-                    if (m_run && m_run->id() == runID) m_run->setProgress(report.done, report.total, q(report.current));
-                },
-                Qt::QueuedConnection);
+            post(life, [this, runID, report] {
+                if (m_run && m_run->id() == runID)
+                    m_run->setProgress(report.done, report.total, q(report.current));
+            });
         };
         std::shared_ptr<RunOutcome> outcome;
         QString error;
@@ -146,16 +146,15 @@ void AppModel::execute(const Plan& plan, const QString& title, RunTrigger trigge
         } catch (const std::exception& e) {
             error = q(e.what());
         }
-        QMetaObject::invokeMethod(
-            this, [this, runID, setupID, reveal, root, outcome, error] {
-                finishTidy(runID, setupID, reveal, root, outcome, error);
-            },
-            Qt::QueuedConnection);
+        post(life, [this, runID, setupID, reveal, root, outcome, error] {
+            finishTidy(runID, setupID, reveal, root, outcome, error);
+        });
     });
 }
 
 void AppModel::finishTidy(const Uuid& runID, const std::optional<Uuid>& setupID, bool reveal,
-                          const std::string& root, std::shared_ptr<RunOutcome> outcome, const QString& error) {
+                          const std::string& root, std::shared_ptr<RunOutcome> outcome,
+                          const QString& error) {
     if (setupID) runEnded(*setupID);
     const bool mine = m_run && m_run->id() == runID;
     if (!outcome) {
@@ -178,9 +177,10 @@ void AppModel::finishTidy(const Uuid& runID, const std::optional<Uuid>& setupID,
 void AppModel::undo(const QString& runID, const QString& item, bool renameOnClash) {
     if (!m_engine) return;
     if (refuseWhileBusy()) return;
-    const QString title = item.isEmpty() ? QStringLiteral("Undoing")
-                                         : QStringLiteral("Putting back “") +
-                                               q(path::lastComponent(item.toStdString())) + QStringLiteral("”");
+    const QString title = item.isEmpty()
+                              ? QStringLiteral("Undoing")
+                              : QStringLiteral("Putting back “") +
+                                    q(path::lastComponent(item.toStdString())) + QStringLiteral("”");
     auto* state = new RunState(title, true, 0, {}, 0, this);
     if (m_run) m_run->deleteLater();
     m_run = state;
@@ -195,26 +195,24 @@ void AppModel::undo(const QString& runID, const QString& item, bool renameOnClas
     const Uuid stateID = state->id();
     const std::optional<std::string> only =
         item.isEmpty() ? std::nullopt : std::optional<std::string>(item.toStdString());
-    m_services.tasks().run(TaskPriority::userInitiated, [this, engine = m_engine, runID, only, renameOnClash,
-                                                         stateID, setupID] {
+    m_services.tasks().run(TaskPriority::userInitiated, [this, life = m_life, engine = m_engine, runID, only,
+                                                         renameOnClash, stateID, setupID] {
         const auto progress = [&](int done, int total) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, stateID, done, total] {
-                    if (m_run && m_run->id() == stateID) m_run->setProgress(done, total, m_run->current());
-                },
-                Qt::QueuedConnection);
+            post(life, [this, stateID, done, total] {
+                if (m_run && m_run->id() == stateID) m_run->setProgress(done, total, m_run->current());
+            });
         };
         std::shared_ptr<UndoOutcome> outcome;
         QString error;
         try {
-            outcome = std::make_shared<UndoOutcome>(engine->undo(runID.toStdString(), only, renameOnClash, progress));
+            outcome = std::make_shared<UndoOutcome>(
+                engine->undo(runID.toStdString(), only, renameOnClash, progress));
         } catch (const std::exception& e) {
             error = q(e.what());
         }
-        QMetaObject::invokeMethod(
-            this, [this, stateID, setupID, runID, outcome, error] { finishUndo(stateID, setupID, runID, outcome, error); },
-            Qt::QueuedConnection);
+        post(life, [this, stateID, setupID, runID, outcome, error] {
+            finishUndo(stateID, setupID, runID, outcome, error);
+        });
     });
 }
 

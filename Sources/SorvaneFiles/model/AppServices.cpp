@@ -31,8 +31,9 @@ struct Desktop {
 } // namespace
 
 AppServices::AppServices(Workspace& workspace, AppIdentity& identity)
-    : AppServices(Ports{workspace, identity, Desktop::shared().clock, Desktop::shared().tasks, Desktop::shared().timers,
-                        Desktop::shared().dialogs, Desktop::shared().loginItem, Desktop::shared().fileManager}) {}
+    : AppServices(Ports{workspace, identity, Desktop::shared().clock, Desktop::shared().tasks,
+                        Desktop::shared().timers, Desktop::shared().dialogs, Desktop::shared().loginItem,
+                        Desktop::shared().fileManager}) {}
 
 AppServices& AppServices::desktop() {
     static AppServices services(DesktopWorkspace::shared(), Desktop::shared().identity);

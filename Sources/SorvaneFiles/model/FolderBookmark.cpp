@@ -1,7 +1,7 @@
 #include "model/FolderBookmark.h"
 
-#include "Json.h"
-#include "PathText.h"
+#include "values/Json.h"
+#include "values/PathText.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,7 +30,8 @@ std::optional<std::string> renamedInPlace(const std::string& path, std::uint64_t
         if (name == "." || name == "..") continue;
         if (entry->d_ino != ino) continue;
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && sameIdentity(st, dev, ino)) {
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameIdentity(st, dev, ino)) {
             found = sorv::path::appending(parent, name);
             break;
         }
@@ -61,7 +62,8 @@ std::optional<std::string> resolve(const Bytes& data) {
     std::uint64_t dev = 0, ino = 0;
     try {
         const Json j = Json::parse(std::string(data.begin(), data.end()));
-        if (!j.is_object() || !j.contains("path") || !j.contains("dev") || !j.contains("ino")) return std::nullopt;
+        if (!j.is_object() || !j.contains("path") || !j.contains("dev") || !j.contains("ino"))
+            return std::nullopt;
         if (!j["path"].is_string() || !j["dev"].is_number_unsigned() || !j["ino"].is_number_unsigned())
             return std::nullopt;
         path = j["path"].get<std::string>();

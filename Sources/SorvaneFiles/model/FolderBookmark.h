@@ -9,7 +9,7 @@
 // A folder moved into another parent is not followed. Resolving reads one folder at
 // most, never recursively. Any thread may call; nothing here throws.
 
-#include "Bytes.h"
+#include "values/Bytes.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "model/Formatting.h"
 
-#include "PathText.h"
+#include "values/PathText.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -40,7 +40,8 @@ QString formatted(icu::DateFormat* format, DateTime date) {
 QString number(double value, int decimals) {
     QString text = QString::number(value, 'f', decimals);
     if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
         if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     }
     return text;
@@ -52,7 +53,9 @@ QString bytesFileStyle(std::int64_t bytes) {
     if (bytes == 0) return QStringLiteral("Zero KB");
     const QString sign = bytes < 0 ? QStringLiteral("-") : QString();
     const double size = std::fabs(static_cast<double>(bytes));
-    if (size < 1000) return sign + QString::number(static_cast<long long>(size)) + (size == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    if (size < 1000)
+        return sign + QString::number(static_cast<long long>(size)) +
+               (size == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
     static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     static const int decimals[] = {0, 1, 2, 2, 2, 2};
     int unit = 0;
@@ -71,15 +74,21 @@ QString bytesFileStyle(std::int64_t bytes) {
     return sign + number(rounded, decimals[unit]) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
-QString shortTime(DateTime date) { return formatted(timeFormat(), date); }
+QString shortTime(DateTime date) {
+    return formatted(timeFormat(), date);
+}
 
-QString relativeDateTime(DateTime date) { return formatted(relativeFormat(), date); }
+QString relativeDateTime(DateTime date) {
+    return formatted(relativeFormat(), date);
+}
 
 QDateTime toQDateTime(DateTime date) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.unix() * 1000.0)));
 }
 
-DateTime fromQDateTime(const QDateTime& date) { return DateTime::fromUnix(date.toMSecsSinceEpoch() / 1000.0); }
+DateTime fromQDateTime(const QDateTime& date) {
+    return DateTime::fromUnix(date.toMSecsSinceEpoch() / 1000.0);
+}
 
 bool isSameDay(DateTime date, DateTime now) {
     return toQDateTime(date).toLocalTime().date() == toQDateTime(now).toLocalTime().date();
@@ -87,13 +96,16 @@ bool isSameDay(DateTime date, DateTime now) {
 
 QString tilde(const QString& path, const QString& home) {
     QString base = home;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     if (base.isEmpty() || base == QLatin1String("/")) return path;
     if (path == base) return QStringLiteral("~");
     if (path.startsWith(base + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(base.size());
     return path;
 }
 
-QString tilde(const QString& path) { return tilde(path, QString::fromStdString(sorv::path::homeDirectory())); }
+QString tilde(const QString& path) {
+    return tilde(path, QString::fromStdString(sorv::path::homeDirectory()));
+}
 
 } // namespace sorv::app::fmt

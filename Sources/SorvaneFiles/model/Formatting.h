@@ -15,7 +15,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "DateTime.h"
+#include "values/DateTime.h"
 
 #include <cstdint>
 

@@ -1,11 +1,13 @@
 #include "model/PlanItemsModel.h"
 
-#include "Plan.h"
+#include "model/Plan.h"
 
 namespace sorv::app {
 
 namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 } // namespace
 
 void PlanItemsModel::show(std::vector<PlanItem>* items, std::string root) {
@@ -14,7 +16,8 @@ void PlanItemsModel::show(std::vector<PlanItem>* items, std::string root) {
     m_root = std::move(root);
     m_included = 0;
     if (m_items)
-        for (const PlanItem& p : *m_items) m_included += p.include ? 1 : 0;
+        for (const PlanItem& p : *m_items)
+            m_included += p.include ? 1 : 0;
     endResetModel();
 }
 
@@ -28,18 +31,30 @@ QVariant PlanItemsModel::data(const QModelIndex& index, int role) const {
     const PlanItem& p = (*m_items)[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case NameRole: return q(p.item.name);
-    case PathRole: return q(p.item.url);
-    case KindRole: return q(std::string(raw(p.item.kind)));
-    case GroupRole: return q(p.group.empty() ? p.ruleName : p.group);
-    case LineRole: return q(p.describe(m_root));
-    case IncludeRole: return p.include;
-    case TrashRole: return p.trash;
-    case DestructiveRole: return p.isDestructive();
-    case NoteRole: return p.note ? q(*p.note) : QString();
-    case SizeRole: return QVariant::fromValue<qint64>(p.item.size);
-    case RuleNameRole: return q(p.ruleName);
-    default: return {};
+    case NameRole:
+        return q(p.item.name);
+    case PathRole:
+        return q(p.item.url);
+    case KindRole:
+        return q(std::string(raw(p.item.kind)));
+    case GroupRole:
+        return q(p.group.empty() ? p.ruleName : p.group);
+    case LineRole:
+        return q(p.describe(m_root));
+    case IncludeRole:
+        return p.include;
+    case TrashRole:
+        return p.trash;
+    case DestructiveRole:
+        return p.isDestructive();
+    case NoteRole:
+        return p.note ? q(*p.note) : QString();
+    case SizeRole:
+        return QVariant::fromValue<qint64>(p.item.size);
+    case RuleNameRole:
+        return q(p.ruleName);
+    default:
+        return {};
     }
 }
 
@@ -60,12 +75,16 @@ Qt::ItemFlags PlanItemsModel::flags(const QModelIndex& index) const {
 }
 
 QHash<int, QByteArray> PlanItemsModel::roleNames() const {
-    return {{NameRole, "name"},       {PathRole, "path"},        {KindRole, "kind"},
-            {GroupRole, "group"},     {LineRole, "line"},        {IncludeRole, "include"},
-            {TrashRole, "trash"},     {DestructiveRole, "destructive"}, {NoteRole, "note"},
-            {SizeRole, "size"},       {RuleNameRole, "ruleName"}};
+    return {{NameRole, "name"},        {PathRole, "path"},
+            {KindRole, "kind"},        {GroupRole, "group"},
+            {LineRole, "line"},        {IncludeRole, "include"},
+            {TrashRole, "trash"},      {DestructiveRole, "destructive"},
+            {NoteRole, "note"},        {SizeRole, "size"},
+            {RuleNameRole, "ruleName"}};
 }
 
-void PlanItemsModel::setInclude(int row, bool include) { setData(index(row), include, IncludeRole); }
+void PlanItemsModel::setInclude(int row, bool include) {
+    setData(index(row), include, IncludeRole);
+}
 
 } // namespace sorv::app

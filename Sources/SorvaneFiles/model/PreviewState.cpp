@@ -4,7 +4,8 @@
 
 namespace sorv::app {
 
-PreviewState::PreviewState(Profile profile, RunTrigger trigger, bool temporary, bool fromOutside, QObject* parent)
+PreviewState::PreviewState(Profile profile, RunTrigger trigger, bool temporary, bool fromOutside,
+                           QObject* parent)
     : QObject(parent), m_profile(std::move(profile)), m_trigger(trigger), m_temporary(temporary),
       m_fromOutside(fromOutside), m_items(new PlanItemsModel(this)) {
     connect(m_items, &PlanItemsModel::includeChanged, this, &PreviewState::includedCountChanged);
@@ -16,13 +17,21 @@ void PreviewState::setIsTemporary(bool temporary) {
     emit isTemporaryChanged();
 }
 
-int PreviewState::itemCount() const { return m_plan ? static_cast<int>(m_plan->items.size()) : 0; }
-int PreviewState::includedCount() const { return m_items->includedCount(); }
-int PreviewState::skippedCount() const { return m_plan ? static_cast<int>(m_plan->skipped.size()) : 0; }
+int PreviewState::itemCount() const {
+    return m_plan ? static_cast<int>(m_plan->items.size()) : 0;
+}
+int PreviewState::includedCount() const {
+    return m_items->includedCount();
+}
+int PreviewState::skippedCount() const {
+    return m_plan ? static_cast<int>(m_plan->skipped.size()) : 0;
+}
 QString PreviewState::warning() const {
     return m_plan && m_plan->warning ? QString::fromStdString(*m_plan->warning) : QString();
 }
-QString PreviewState::root() const { return m_plan ? QString::fromStdString(m_plan->root) : QString(); }
+QString PreviewState::root() const {
+    return m_plan ? QString::fromStdString(m_plan->root) : QString();
+}
 
 void PreviewState::setPlan(Plan&& plan) {
     m_plan.emplace(std::move(plan));

@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-#include "Plan.h"
-#include "Profile.h"
-#include "Uuid.h"
+#include "model/Plan.h"
+#include "model/Profile.h"
+#include "values/Uuid.h"
 
 #include <optional>
 
@@ -44,7 +44,8 @@ class PreviewState : public QObject {
     Q_PROPERTY(QString root READ root NOTIFY changed)
 
   public:
-    PreviewState(Profile profile, RunTrigger trigger, bool temporary, bool fromOutside, QObject* parent = nullptr);
+    PreviewState(Profile profile, RunTrigger trigger, bool temporary, bool fromOutside,
+                 QObject* parent = nullptr);
 
     const Uuid& id() const { return m_id; }
     QString idText() const { return QString::fromStdString(m_id.text()); }
@@ -53,7 +54,9 @@ class PreviewState : public QObject {
     QString profileName() const { return QString::fromStdString(m_profile.name); }
     QString sourcePath() const { return QString::fromStdString(m_profile.sourcePath); }
     RunTrigger runTrigger() const { return m_trigger; }
-    QString trigger() const { return QString::fromUtf8(raw(m_trigger).data(), qsizetype(raw(m_trigger).size())); }
+    QString trigger() const {
+        return QString::fromUtf8(raw(m_trigger).data(), qsizetype(raw(m_trigger).size()));
+    }
     bool fromOutside() const { return m_fromOutside; }
     bool isTemporary() const { return m_temporary; }
     void setIsTemporary(bool temporary);

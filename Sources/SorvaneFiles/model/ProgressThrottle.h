@@ -12,7 +12,8 @@ class ProgressThrottle {
   public:
     using Now = std::function<std::chrono::steady_clock::time_point()>;
 
-    ProgressThrottle(std::chrono::duration<double> interval, Now now) : m_interval(interval), m_now(std::move(now)) {}
+    ProgressThrottle(std::chrono::duration<double> interval, Now now)
+        : m_interval(interval), m_now(std::move(now)) {}
 
     [[nodiscard]] bool pass(int done, int total) {
         const auto now = m_now();

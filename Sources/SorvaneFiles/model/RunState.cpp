@@ -5,8 +5,12 @@
 namespace sorv::app {
 
 namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 } // namespace
 
 RunState::RunState(QString title, bool isUndo, int total, std::vector<Share> breakdown, qint64 freed,
@@ -16,7 +20,8 @@ RunState::RunState(QString title, bool isUndo, int total, std::vector<Share> bre
 
 QVariantList RunState::breakdown() const {
     QVariantList list;
-    for (const Share& s : m_breakdown) list.append(QVariantMap{{"name", s.name}, {"count", s.count}});
+    for (const Share& s : m_breakdown)
+        list.append(QVariantMap{{"name", s.name}, {"count", s.count}});
     return list;
 }
 
@@ -24,10 +29,11 @@ QVariantMap RunState::outcomeMap() const {
     if (!m_outcome) return {};
     const RunRecord& r = m_outcome->run;
     QVariantList errors;
-    for (const auto& e : m_outcome->errors) errors.append(QVariantMap{{"path", q(e.path)}, {"message", q(e.message)}});
-    return {{"summary", q(r.summary())}, {"status", q(raw(r.status))}, {"runID", q(r.id)},
-            {"moved", r.moved},          {"trashed", r.trashed},        {"copied", r.copied},
-            {"failed", r.failed},        {"errors", errors}};
+    for (const auto& e : m_outcome->errors)
+        errors.append(QVariantMap{{"path", q(e.path)}, {"message", q(e.message)}});
+    return {
+        {"summary", q(r.summary())}, {"status", q(raw(r.status))}, {"runID", q(r.id)},   {"moved", r.moved},
+        {"trashed", r.trashed},      {"copied", r.copied},         {"failed", r.failed}, {"errors", errors}};
 }
 
 QVariantMap RunState::undoMap() const {
@@ -35,8 +41,11 @@ QVariantMap RunState::undoMap() const {
     QVariantList problems;
     for (const auto& p : m_undo->problems)
         problems.append(QVariantMap{{"item", q(p.op.item)}, {"message", q(p.message)}});
-    return {{"summary", q(m_undo->summary())}, {"status", q(raw(m_undo->status))}, {"restored", m_undo->restored},
-            {"total", m_undo->total},          {"problems", problems}};
+    return {{"summary", q(m_undo->summary())},
+            {"status", q(raw(m_undo->status))},
+            {"restored", m_undo->restored},
+            {"total", m_undo->total},
+            {"problems", problems}};
 }
 
 void RunState::setProgress(int done, int total, const QString& current) {
@@ -67,6 +76,8 @@ void RunState::fail(const QString& error) {
     emit finished();
 }
 
-void RunState::stop() { m_cancel->set(); }
+void RunState::stop() {
+    m_cancel->set();
+}
 
 } // namespace sorv::app

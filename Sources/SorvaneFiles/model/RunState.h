@@ -10,9 +10,9 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "Executor.h"
-#include "Undoer.h"
-#include "Uuid.h"
+#include "engine/Executor.h"
+#include "engine/Undoer.h"
+#include "values/Uuid.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // The time the app model goes by: the wall clock for dates it shows and stores, and a
 // steady clock for measuring intervals (progress thinning). Any thread may call both.
 
-#include "DateTime.h"
+#include "values/DateTime.h"
 
 #include <chrono>
 

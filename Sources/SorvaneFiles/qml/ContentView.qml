@@ -44,6 +44,10 @@ Pane {
         }
     }
 
+    PreviewPage {
+        anchors.fill: parent
+    }
+
     AlertDialog {
         anchors.centerIn: parent
     }

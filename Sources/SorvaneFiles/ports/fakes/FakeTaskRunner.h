@@ -33,7 +33,8 @@ class FakeTaskRunner : public TaskRunner {
         QCoreApplication::processEvents();
     }
     void runAll() {
-        while (!pending.empty()) runAt(0);
+        while (!pending.empty())
+            runAt(0);
     }
 
     std::deque<Task> pending;

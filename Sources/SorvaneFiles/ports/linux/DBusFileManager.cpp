@@ -22,10 +22,12 @@ void DBusFileManager::reveal(const QString& path) {
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* w) {
-        if (QDBusPendingReply<>(*w).isError()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-        w->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder](QDBusPendingCallWatcher* w) {
+                         if (QDBusPendingReply<>(*w).isError())
+                             QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                         w->deleteLater();
+                     });
 }
 
 } // namespace sorv::app

@@ -17,7 +17,8 @@ void PoolTaskRunner::run(TaskPriority priority, std::function<void()> work) {
 bool PoolTaskRunner::waitForDone(int msecs) {
     const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
     const bool first = m_userInitiated.waitForDone(msecs < 0 ? -1 : int(deadline.remainingTime()));
-    const bool second = m_utility.waitForDone(msecs < 0 ? -1 : int(std::max<qint64>(0, deadline.remainingTime())));
+    const bool second =
+        m_utility.waitForDone(msecs < 0 ? -1 : int(std::max<qint64>(0, deadline.remainingTime())));
     return first && second;
 }
 

@@ -37,12 +37,14 @@ QString XdgAutostart::execValue(const QString& program) {
     // escapes of a desktop-entry string value, which the reader undoes before it splits
     // the command line.
     bool quote = false;
-    for (QChar c : program) quote = quote || isReserved(c);
+    for (QChar c : program)
+        quote = quote || isReserved(c);
     QString argument;
     if (quote) {
         argument += QLatin1Char('"');
         for (QChar c : program) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                c == QLatin1Char('\\'))
                 argument += QLatin1Char('\\');
             argument += c;
         }
@@ -53,21 +55,29 @@ QString XdgAutostart::execValue(const QString& program) {
     argument.replace(QLatin1Char('%'), QStringLiteral("%%"));
     QString value;
     for (QChar c : argument) {
-        if (c == QLatin1Char('\\')) value += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\n')) value += QStringLiteral("\\n");
-        else if (c == QLatin1Char('\t')) value += QStringLiteral("\\t");
-        else if (c == QLatin1Char('\r')) value += QStringLiteral("\\r");
-        else value += c;
+        if (c == QLatin1Char('\\'))
+            value += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            value += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            value += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            value += QStringLiteral("\\r");
+        else
+            value += c;
     }
     return value;
 }
 
-bool XdgAutostart::isEnabled() const { return QFile::exists(entryPath()); }
+bool XdgAutostart::isEnabled() const {
+    return QFile::exists(entryPath());
+}
 
 std::optional<QString> XdgAutostart::setEnabled(bool enabled) {
     const QString path = entryPath();
     if (!enabled) {
-        if (QFile::exists(path) && !QFile::remove(path)) return QStringLiteral("The autostart entry couldn’t be removed");
+        if (QFile::exists(path) && !QFile::remove(path))
+            return QStringLiteral("The autostart entry couldn’t be removed");
         return std::nullopt;
     }
     if (!m_identity.isInstalled()) return QStringLiteral("Sorvane File runs from a build folder");
