@@ -31,9 +31,14 @@ QVariantMap RunState::outcomeMap() const {
     QVariantList errors;
     for (const auto& e : m_outcome->errors)
         errors.append(QVariantMap{{"path", q(e.path)}, {"message", q(e.message)}});
-    return {
-        {"summary", q(r.summary())}, {"status", q(raw(r.status))}, {"runID", q(r.id)},   {"moved", r.moved},
-        {"trashed", r.trashed},      {"copied", r.copied},         {"failed", r.failed}, {"errors", errors}};
+    return {{"summary", q(r.summary())},
+            {"status", q(raw(r.status))},
+            {"runID", q(r.id)},
+            {"moved", qlonglong(r.moved)},
+            {"trashed", qlonglong(r.trashed)},
+            {"copied", qlonglong(r.copied)},
+            {"failed", qlonglong(r.failed)},
+            {"errors", errors}};
 }
 
 QVariantMap RunState::undoMap() const {
