@@ -1,8 +1,10 @@
 // The Qt Quick Test program: every tst_*.qml of qml/. It gives the tests the app's own
 // fonts, image providers and style, and, as context properties, the stand-in portal
-// (`portal`, light once the app has heard it) and the screenshot folder (`screenshotDir`).
+// (`portal`, light once the app has heard it), the screenshot folder (`screenshotDir`)
+// and the settings fixture on the shared model's data folder (`fixture`).
 
 #include "AppTestSupport.h"
+#include "SettingsFixture.h"
 
 #include "theme/Appearance.h"
 #include "theme/BrandImages.h"
@@ -64,6 +66,7 @@ class Setup : public QObject {
              QDir(QStringLiteral(SORV_SOURCE_DIR) + "/Resources/Symbols").entryList({"*.svg"}))
             symbols.append(file.chopped(4));
         engine->rootContext()->setContextProperty("symbolNamesList", symbols);
+        engine->rootContext()->setContextProperty("fixture", new sorv::app::test::SettingsFixture(engine));
     }
 
   private:

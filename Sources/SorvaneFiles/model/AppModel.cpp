@@ -4,6 +4,7 @@
 #include "model/AppServices.h"
 #include "model/FolderBookmark.h"
 #include "model/Formatting.h"
+#include "model/OnboardingFlag.h"
 #include "model/PreviewState.h"
 #include "model/RunState.h"
 #include "ports/Clock.h"
@@ -73,12 +74,9 @@ AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* pa
         m_startupError = q(e.what());
     }
     reload();
-    if (m_engine) {
+    if (m_engine)
         m_automationPaused = m_engine->store().setting<bool>("automationPaused").value_or(false);
-        m_showOnboarding = !m_engine->store().setting<bool>("onboarded").value_or(false);
-    } else {
-        m_showOnboarding = true;
-    }
+    m_showOnboarding = !onboarding::isOnboarded(m_engine.get());
     if (m_selection.isEmpty() && !m_profiles.empty()) m_selection = profileKey(m_profiles.front().id);
     refreshLearning();
     if (m_engine) refreshWeekSummary();

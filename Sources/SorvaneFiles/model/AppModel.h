@@ -14,6 +14,8 @@
 //   AppModelLinks.cpp       links, files opened with the app and the demo folder
 //   AppModelAutomation.cpp  automatic tidying
 //   AppModelLearning.cpp    lessons, suggestions and update offers
+//   AppModelForSettings.cpp what the settings window does with suggestions, and its
+//                           "Check Now"
 //
 // Threads: every member runs on the main thread. Previews, tidies and undos run on the
 // task runner's user-initiated queue, the week's summary on its utility queue; each
@@ -53,6 +55,7 @@ class QJSEngine;
 namespace sorv {
 class Sorvane;
 struct Plan;
+struct RuleSuggestion;
 } // namespace sorv
 
 namespace sorv::app {
@@ -238,6 +241,12 @@ class AppModel : public QObject {
     Q_INVOKABLE void openUpdatePage();
     /// Whether a kept offer may be shown and opened: the right product and a secure address.
     static bool isAcceptableOffer(const UpdateInfo& info);
+    /// Puts the suggested rule first in its setup, then withdraws the suggestion; a
+    /// suggestion whose setup is gone is only withdrawn.
+    void acceptSuggestion(const RuleSuggestion& suggestion);
+    void dismissSuggestion(const RuleSuggestion& suggestion);
+    /// Asks for a newer version now (`manual`: the user asked) or when one is due.
+    Q_INVOKABLE void checkForUpdates(bool manual);
 
   signals:
     void profilesChanged();

@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvane
 
-// The main window's content: for now the start-up error or the product's welcome, and
-// the app's one alert.
+// The main window's content: for now the start-up error or the product's welcome, the
+// help screen, the welcome guide and the app's one alert.
 Pane {
     id: root
 
@@ -15,6 +15,7 @@ Pane {
 
     ColumnLayout {
         anchors.centerIn: parent
+        visible: !help.active
         width: Math.min(parent.width - 80, 520)
         spacing: 16
 
@@ -47,6 +48,19 @@ Pane {
     PreviewPage {
         anchors.fill: parent
     }
+
+    // The help screen, made anew (on its first topic) each time it is chosen.
+    Loader {
+        id: help
+
+        anchors.fill: parent
+        active: AppModel.selection === "help"
+        sourceComponent: HelpView {
+            topic: "Getting started"
+        }
+    }
+
+    OnboardingSheet {}
 
     AlertDialog {
         anchors.centerIn: parent

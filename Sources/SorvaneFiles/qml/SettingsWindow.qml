@@ -20,12 +20,7 @@ ApplicationWindow {
         root.hide()
     }
 
-    Pane {
+    SettingsView {
         anchors.fill: parent
-        SectionTitle {
-            anchors.centerIn: parent
-            text: "Settings"
-            symbol: "gearshape"
-        }
     }
 }

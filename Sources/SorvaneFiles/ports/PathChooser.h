@@ -1,0 +1,26 @@
+#pragma once
+// Asks the user for one file or one folder to keep out of every tidy. Desktop dialogs
+// pick either files or folders, never both in one dialog, so the two are asked apart.
+// Main thread only; each call is modal and returns when the user answers.
+
+#include <QString>
+
+#include <optional>
+
+namespace sorv::app {
+
+class PathChooser {
+  public:
+    virtual ~PathChooser() = default;
+    /// The chosen item's absolute path; absent when the user cancelled.
+    virtual std::optional<QString> chooseFile() = 0;
+    virtual std::optional<QString> chooseFolder() = 0;
+
+    /// The chooser the views use: the desktop's dialogs unless a test set its own.
+    static PathChooser& shared();
+    /// Replaces the shared chooser (tests); nullptr puts the desktop's back. The chooser
+    /// must outlive its use.
+    static void setShared(PathChooser* chooser);
+};
+
+} // namespace sorv::app

@@ -1,0 +1,35 @@
+#pragma once
+// What the Qt Quick Tests of the settings window and the welcome guide put into, and read
+// back from, the shared model's temporary data folder. QML reaches it as `fixture`.
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+namespace sorv::app::test {
+
+class SettingsFixture : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+    /// Forgets every stored setting and folder setup, and what the model copied of them.
+    Q_INVOKABLE void clear();
+    /// A stored setting as JSON text; empty when absent.
+    Q_INVOKABLE QString setting(const QString& key) const;
+    Q_INVOKABLE void setSetting(const QString& key, const QString& json);
+    Q_INVOKABLE QStringList ignoreList() const;
+    /// A keep-out lesson for the rule on names like `pattern`, learned `because`.
+    Q_INVOKABLE void addLesson(const QString& rule, const QString& pattern, const QString& because);
+    /// A suggestion to move files with the extension into `folder`, for a stored setup
+    /// named `setup` (none when empty), with these examples.
+    Q_INVOKABLE void addSuggestion(const QString& setup, const QString& extension, const QString& folder,
+                                   const QStringList& examples);
+    /// The number of rules of the stored setup named `setup`.
+    Q_INVOKABLE int ruleCount(const QString& setup) const;
+    Q_INVOKABLE void refreshModel();
+    /// Forces the app's appearance ("light" or "dark"); empty follows the desktop again.
+    Q_INVOKABLE void setAppearance(const QString& appearance);
+};
+
+} // namespace sorv::app::test
