@@ -3,11 +3,14 @@
 #include "model/AppModel.h"
 #include "theme/Appearance.h"
 
-#include "Learner.h"
-#include "Lesson.h"
-#include "SQLite.h"
-#include "Sorvane.h"
-#include "Store.h"
+#include <QDir>
+
+#include "facade/Sorvane.h"
+#include "journal/Learner.h"
+#include "journal/Lesson.h"
+#include "journal/SQLite.h"
+#include "journal/Store.h"
+#include "values/PathText.h"
 
 namespace sorv::app::test {
 
@@ -83,6 +86,12 @@ int SettingsFixture::ruleCount(const QString& setup) const {
 
 void SettingsFixture::refreshModel() {
     AppModel::shared().refreshLearning();
+}
+
+QString SettingsFixture::makeHomeFolder(const QString& name) {
+    const QString path = QString::fromStdString(path::homeDirectory()) + "/" + name;
+    QDir().mkpath(path);
+    return path;
 }
 
 void SettingsFixture::setAppearance(const QString& appearance) {

@@ -28,6 +28,8 @@ class SettingsFixture : public QObject {
     /// The number of rules of the stored setup named `setup`.
     Q_INVOKABLE int ruleCount(const QString& setup) const;
     Q_INVOKABLE void refreshModel();
+    /// Makes a folder in the (test's) home folder; gives its path.
+    Q_INVOKABLE QString makeHomeFolder(const QString& name);
     /// Forces the app's appearance ("light" or "dark"); empty follows the desktop again.
     Q_INVOKABLE void setAppearance(const QString& appearance);
 };

@@ -21,6 +21,10 @@ SplitView {
 
     orientation: Qt.Horizontal
     font.pixelSize: 13
+    palette.highlight: Theme.accent
+    background: Rectangle {
+        color: root.palette.window
+    }
 
     HelpTopicList {
         id: topics
@@ -43,6 +47,13 @@ SplitView {
         bottomMargin: 8
         Accessible.role: Accessible.List
         Accessible.name: "Help topics"
+
+        Rectangle {
+            parent: list
+            anchors.fill: parent
+            z: -1
+            color: root.palette.base
+        }
 
         Keys.onUpPressed: root.step(-1)
         Keys.onDownPressed: root.step(1)
@@ -74,7 +85,7 @@ SplitView {
                     Layout.fillWidth: true
                     text: row.title
                     color: row.highlighted ? row.palette.highlightedText : row.palette.windowText
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                 }
             }
         }

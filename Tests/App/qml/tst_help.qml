@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Sorvane
+
+// The help screen: its list, the empty pane, the width cap and selectable text.
+Item {
+    id: top
+
+    width: 1400
+    height: 700
+
+    Component {
+        id: help
+        HelpView {
+            anchors.fill: parent
+            topic: "Getting started"
+        }
+    }
+
+    TestCase {
+        id: test
+
+        name: "Help"
+        when: windowShown
+
+        Screenshot {
+            id: shot
+            test: test
+        }
+
+        function test_list_and_first_topic() {
+            const view = createTemporaryObject(help, top)
+            const list = findChild(view, "topics")
+            compare(list.count, 10)
+            compare(list.currentIndex, 0)
+            verify(findChild(view, "topicStack").visible)
+            verify(findChild(view, "topicText").text.startsWith("1. Add a folder."))
+        }
+
+        function test_choosing_and_clearing() {
+            const view = createTemporaryObject(help, top)
+            const list = findChild(view, "topics")
+            list.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            compare(view.topic, "Rules")
+            keyClick(Qt.Key_Escape)
+            compare(view.topic, "")
+            verify(!findChild(view, "topicStack").visible, "no topic: the pane is empty")
+            compare(list.currentIndex, -1)
+            mouseClick(list.itemAtIndex(4))
+            compare(view.topic, "Duplicates")
+        }
+
+        function test_text_stays_narrow_on_a_wide_window() {
+            const view = createTemporaryObject(help, top)
+            const stack = findChild(view, "topicStack")
+            const text = findChild(view, "topicText")
+            verify(findChild(view, "topicPane").width > 900)
+            compare(stack.x, 28)
+            compare(stack.width, 680)
+            verify(text.width <= 680)
+        }
+
+        function test_text_can_be_selected() {
+            const view = createTemporaryObject(help, top)
+            const text = findChild(view, "topicText")
+            verify(text.readOnly)
+            text.selectAll()
+            compare(text.selectedText.length, text.text.length)
+            verify(text.selectByMouse)
+        }
+
+        function test_long_text_scrolls() {
+            top.height = 300
+            const view = createTemporaryObject(help, top)
+            view.topic = "Rules"
+            const pane = findChild(view, "topicPane")
+            tryVerify(function() { return pane.contentHeight > pane.height + 100 })
+            top.height = 700
+        }
+
+        function test_screenshot() {
+            top.width = 1000
+            top.height = 640
+            const view = createTemporaryObject(help, top)
+            view.topic = "Rules"
+            wait(50)
+            shot.both(view, "help-topic")
+            top.width = 1400
+            top.height = 700
+        }
+    }
+}

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Sorvane
+
+// The welcome guide's pages, navigation and finishing, against the shared model's
+// temporary data folder.
+Item {
+    id: top
+
+    width: 600
+    height: 640
+
+    Component {
+        id: guide
+        OnboardingView {}
+    }
+
+    TestCase {
+        id: test
+
+        name: "Welcome"
+        when: windowShown
+
+        Screenshot {
+            id: shot
+            test: test
+        }
+
+        function init() {
+            fixture.clear()
+            AppModel.showOnboarding = true
+        }
+
+        function shown(view) {
+            const names = ["back", "skip", "next"]
+            return names.filter(function(n) { return findChild(view, n).visible })
+        }
+
+        function test_pages_and_navigation() {
+            const view = createTemporaryObject(guide, top)
+            compare(view.step, 0)
+            compare(findChild(view, "heading").text, "Welcome to Sorvane File")
+            compare(shown(view), ["skip", "next"])
+            verify(findChild(view, "promises").visible)
+
+            mouseClick(findChild(view, "next"))
+            compare(view.step, 1)
+            compare(findChild(view, "heading").text, "Try it safely first")
+            compare(shown(view), ["back", "skip", "next"])
+            verify(findChild(view, "demo").visible)
+
+            keyClick(Qt.Key_Return)
+            compare(view.step, 2, "Return presses Next")
+            compare(findChild(view, "heading").text, "Add your first folder")
+            compare(shown(view), ["back", "skip"])
+            keyClick(Qt.Key_Return)
+            compare(view.step, 2, "the last page has no Next")
+
+            mouseClick(findChild(view, "back"))
+            compare(view.step, 1)
+            compare(fixture.setting("onboarded"), "", "moving between pages stores nothing")
+        }
+
+        function test_skip_finishes_and_stores() {
+            const view = createTemporaryObject(guide, top)
+            mouseClick(findChild(view, "skip"))
+            compare(fixture.setting("onboarded"), "true")
+            verify(!AppModel.showOnboarding)
+        }
+
+        function test_cancelled_folder_choice_stays_on_the_page() {
+            const view = createTemporaryObject(guide, top)
+            view.step = 2
+            mouseClick(findChild(view, "chooseFolder"))
+            compare(view.step, 2)
+            verify(AppModel.showOnboarding)
+            compare(fixture.setting("onboarded"), "")
+        }
+
+        function test_quick_choice_finishes_the_guide() {
+            fixture.makeHomeFolder("Downloads")
+            const view = createTemporaryObject(guide, top)
+            view.step = 2
+            const row = findChild(view, "folders")
+            let add = null
+            for (let i = 0; i < row.children.length; ++i)
+                if (row.children[i].text === "Add Downloads") add = row.children[i]
+            verify(add, "an existing Downloads folder is offered")
+            waitForRendering(view)
+            mouseClick(add)
+            compare(fixture.setting("onboarded"), "true")
+            verify(!AppModel.showOnboarding)
+        }
+
+        function test_a_new_guide_starts_on_the_first_page() {
+            let view = createTemporaryObject(guide, top)
+            view.step = 2
+            view.destroy()
+            view = createTemporaryObject(guide, top)
+            compare(view.step, 0)
+        }
+
+        function test_screenshots() {
+            fixture.makeHomeFolder("Downloads")
+            fixture.makeHomeFolder("Desktop")
+            const view = createTemporaryObject(guide, top)
+            const names = ["welcome-1-promises", "welcome-2-demo", "welcome-3-first-folder"]
+            for (let i = 0; i < 3; ++i) {
+                view.step = i
+                wait(50)
+                shot.both(view, names[i])
+            }
+        }
+    }
+}
