@@ -55,12 +55,13 @@ Pane {
 
         anchors.fill: parent
         active: AppModel.selection === "help"
-        sourceComponent: HelpView {
-            topic: "Getting started"
-        }
+        source: "help/HelpView.qml"
+        onLoaded: help.item.topic = "Getting started"
     }
 
-    OnboardingSheet {}
+    OnboardingSheet {
+        anchors.fill: parent
+    }
 
     AlertDialog {
         anchors.centerIn: parent

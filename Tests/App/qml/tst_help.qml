@@ -10,6 +10,16 @@ Item {
     width: 1400
     height: 700
 
+    MenuCommands {
+        id: commands
+    }
+    Component {
+        id: content
+        ContentView {
+            anchors.fill: parent
+            commands: commands
+        }
+    }
     Component {
         id: help
         HelpView {
@@ -27,6 +37,17 @@ Item {
         Screenshot {
             id: shot
             test: test
+        }
+
+        function test_the_main_windows_help_opens_on_the_first_topic() {
+            AppModel.showOnboarding = false
+            const view = createTemporaryObject(content, top)
+            AppModel.selection = "help"
+            const list = findChild(view, "topics")
+            verify(list)
+            compare(list.currentIndex, 0)
+            AppModel.selection = ""
+            tryVerify(function() { return !findChild(view, "topics") })
         }
 
         function test_list_and_first_topic() {

@@ -12,6 +12,12 @@ Item {
     height: 640
 
     Component {
+        id: sheet
+        OnboardingSheet {
+            anchors.fill: parent
+        }
+    }
+    Component {
         id: guide
         OnboardingView {}
     }
@@ -40,7 +46,7 @@ Item {
         function test_pages_and_navigation() {
             const view = createTemporaryObject(guide, top)
             compare(view.step, 0)
-            compare(findChild(view, "heading").text, "Welcome to Sorvane File")
+            tryVerify(function() { const h = findChild(view, "heading"); return h && h.text === "Welcome to Sorvane File" })
             compare(shown(view), ["skip", "next"])
             verify(findChild(view, "promises").visible)
 
@@ -99,6 +105,19 @@ Item {
             view.destroy()
             view = createTemporaryObject(guide, top)
             compare(view.step, 0)
+        }
+
+        function test_the_sheet_shows_a_new_guide_each_time() {
+            const view = createTemporaryObject(sheet, top)
+            let guideView = findChild(view, "heading")
+            tryVerify(function() { return findChild(view, "next") !== null })
+            mouseClick(findChild(view, "next"))
+            compare(findChild(view, "heading").text, "Try it safely first")
+            mouseClick(findChild(view, "skip"))
+            verify(!view.visible)
+            AppModel.showOnboarding = true
+            tryVerify(function() { return findChild(view, "heading") !== null })
+            tryVerify(function() { const h = findChild(view, "heading"); return h && h.text === "Welcome to Sorvane File" })
         }
 
         function test_screenshots() {

@@ -3,22 +3,40 @@ import QtQuick
 import QtQuick.Controls
 import Sorvane
 
-// The welcome guide as a sheet over the main window, shown while AppModel.showOnboarding
-// is true. Only the guide's own buttons close it; each showing makes a new guide.
-Popup {
+// The welcome guide as a sheet over the main window's content, shown while
+// AppModel.showOnboarding is true. Only the guide's own buttons close it; each showing
+// makes a new guide. The content beneath is dimmed and takes no clicks, while the menu bar
+// stays usable (Settings, Quit).
+Item {
     id: root
 
-    anchors.centerIn: parent
-    modal: true
-    closePolicy: Popup.NoAutoClose
-    padding: 0
     visible: AppModel.showOnboarding
 
-    contentItem: Loader {
-        active: root.visible
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.5 : 0.3)
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: (wheel) => wheel.accepted = true
+        }
+    }
+
+    Popup {
+        id: sheet
+
+        anchors.centerIn: parent
+        modal: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
         focus: true
-        sourceComponent: OnboardingView {
+        visible: AppModel.showOnboarding
+
+        contentItem: Loader {
+            active: sheet.visible
             focus: true
+            source: "OnboardingView.qml"
         }
     }
 }

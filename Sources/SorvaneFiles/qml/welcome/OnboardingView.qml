@@ -28,6 +28,7 @@ Pane {
         if (root.step <= 1) root.step = root.step + 1
     }
 
+    implicitWidth: 520
     width: 520
     padding: 30
     font.pixelSize: 13
