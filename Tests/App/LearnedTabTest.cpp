@@ -107,7 +107,7 @@ class LearnedTabTest : public QObject {
         Profile setup;
         setup.name = "Downloads";
         setup.sourcePath = "~/Downloads";
-        store.save(setup);
+        t.model->save(setup);
         const std::size_t rulesBefore = store.profiles()[0].rules.size();
         const RuleSuggestion keep = suggestion(setup.id, {"a.pdf"});
         const RuleSuggestion drop = suggestion(setup.id, {"b.pdf"});

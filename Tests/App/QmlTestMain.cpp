@@ -1,11 +1,17 @@
 // The Qt Quick Test program: every tst_*.qml of qml/. It gives the tests the app's own
 // fonts, image providers and style, and, as context properties, the stand-in portal
 // (`portal`, light once the app has heard it), the screenshot folder (`screenshotDir`)
-// and the settings fixture on the shared model's data folder (`fixture`).
+// and the settings fixture on the shared model's data folder (`fixture`). The shared
+// model runs on the desktop's services but for its dialogs, which answer by script
+// (a folder choice is cancelled unless a test gives an answer), so no test waits on a
+// real dialog.
 
 #include "AppTestSupport.h"
 #include "SettingsFixture.h"
 
+#include "model/AppModel.h"
+#include "model/AppServices.h"
+#include "ports/fakes/FakeDialogs.h"
 #include "theme/Appearance.h"
 #include "theme/BrandImages.h"
 #include "theme/Fonts.h"
@@ -21,6 +27,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(SorvanePlugin)
 
 namespace {
@@ -35,6 +43,11 @@ class Setup : public QObject {
     Q_OBJECT
   public slots:
     void applicationAvailable() {
+        const sorv::app::AppServices& desktop = sorv::app::AppServices::desktop();
+        m_services = std::make_unique<sorv::app::AppServices>(sorv::app::AppServices::Ports{
+            desktop.workspace(), desktop.identity(), desktop.clock(), desktop.tasks(), desktop.timers(),
+            m_dialogs, desktop.loginItem(), desktop.fileManager()});
+        sorv::app::AppModel::makeShared(*m_services);
         sorv::app::fonts::registerFonts(sorv::app::resources::candidates("Fonts"));
         QQuickStyle::setStyle("Fusion");
         // The portal starts dark and turns light once the app has heard it: then the
@@ -66,11 +79,14 @@ class Setup : public QObject {
              QDir(QStringLiteral(SORV_SOURCE_DIR) + "/Resources/Symbols").entryList({"*.svg"}))
             symbols.append(file.chopped(4));
         engine->rootContext()->setContextProperty("symbolNamesList", symbols);
-        engine->rootContext()->setContextProperty("fixture", new sorv::app::test::SettingsFixture(engine));
+        engine->rootContext()->setContextProperty("fixture",
+                                                  new sorv::app::test::SettingsFixture(m_dialogs, engine));
     }
 
   private:
     sorv::app::test::PortalStandIn* m_portal = nullptr;
+    sorv::app::FakeDialogs m_dialogs;
+    std::unique_ptr<sorv::app::AppServices> m_services;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(AppQml, Setup)

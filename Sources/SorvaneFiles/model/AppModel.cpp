@@ -74,8 +74,7 @@ AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* pa
         m_startupError = q(e.what());
     }
     reload();
-    if (m_engine)
-        m_automationPaused = m_engine->store().setting<bool>("automationPaused").value_or(false);
+    if (m_engine) m_automationPaused = m_engine->store().setting<bool>("automationPaused").value_or(false);
     m_showOnboarding = !onboarding::isOnboarded(m_engine.get());
     if (m_selection.isEmpty() && !m_profiles.empty()) m_selection = profileKey(m_profiles.front().id);
     refreshLearning();
@@ -95,10 +94,18 @@ void AppModel::post(const std::shared_ptr<Life>& life, std::function<void()> act
     if (life->model) QMetaObject::invokeMethod(life->model, std::move(action), Qt::QueuedConnection);
 }
 
+namespace {
+AppModel* g_shared = nullptr;
+} // namespace
+
 AppModel& AppModel::shared() {
-    static AppModel* model =
-        new AppModel(AppServices::desktop(), QString::fromStdString(Store::defaultFolder()));
-    return *model;
+    if (!g_shared) makeShared(AppServices::desktop());
+    return *g_shared;
+}
+
+void AppModel::makeShared(AppServices& services) {
+    Q_ASSERT(!g_shared);
+    g_shared = new AppModel(services, QString::fromStdString(Store::defaultFolder()));
 }
 
 AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {

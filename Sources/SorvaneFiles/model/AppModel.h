@@ -120,6 +120,9 @@ class AppModel : public QObject {
     /// The model the program shares between its scenes, created on first use on the
     /// default data folder with the desktop's services. Tests build their own instead.
     static AppModel& shared();
+    /// Makes the shared model on other services (the Qt Quick Tests, whose dialogs must
+    /// answer by script); only before the first use of `shared`.
+    static void makeShared(AppServices& services);
     /// The QML singleton: the shared model, owned by C++.
     static AppModel* create(QQmlEngine*, QJSEngine*);
 

@@ -1,5 +1,7 @@
 #include "viewmodels/DateText.h"
 
+#include "model/Formatting.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -12,7 +14,7 @@ QString abbreviatedDate(const DateTime& date, const QLocale& locale) {
     static const QRegularExpression weekday(QStringLiteral("dddd[,.]?\\s*|,?\\s*dddd"));
     format.remove(weekday);
     format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(date.unix() * 1000.0)).toLocalTime();
+    const QDateTime at = fmt::toQDateTime(date).toLocalTime();
     return locale.toString(at.date(), format.trimmed());
 }
 

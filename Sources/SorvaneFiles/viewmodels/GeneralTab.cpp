@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/AppServices.h"
+#include "model/Formatting.h"
 #include "ports/Workspace.h"
 #include "viewmodels/DateText.h"
 
@@ -29,7 +30,7 @@ QString updateFooter(const std::optional<DateTime>& checkedAt, const QLocale& lo
 }
 
 std::optional<DownloadLink> downloadLink(const std::optional<UpdateInfo>& offer) {
-    if (!offer) return std::nullopt;
+    if (!offer || !AppModel::isAcceptableOffer(*offer)) return std::nullopt;
     const QUrl url(QString::fromStdString(offer->url), QUrl::StrictMode);
     // The offer may come from the settings table, which any local program can write: only
     // a web address over TLS is ever opened.
@@ -78,7 +79,9 @@ void GeneralTab::setCheckUpdates(bool on) {
 }
 
 QString GeneralTab::updateFooter() const {
-    return general::updateFooter(m_model.updateCheckedAt());
+    const QDateTime checked = m_model.updateCheckedAt();
+    return general::updateFooter(checked.isValid() ? std::optional(fmt::fromQDateTime(checked))
+                                                   : std::nullopt);
 }
 
 QString GeneralTab::downloadTitle() const {

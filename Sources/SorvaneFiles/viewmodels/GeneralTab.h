@@ -46,7 +46,8 @@ struct DownloadLink {
     QString title;
     QUrl url;
 };
-/// The download link of an offer, when its address is a valid https address.
+/// The download link of an offer the model accepts, when its address is a valid https
+/// address with a host.
 std::optional<DownloadLink> downloadLink(const std::optional<UpdateInfo>& offer);
 
 } // namespace general

@@ -1,6 +1,7 @@
 #include "viewmodels/IgnoreListEditor.h"
 
 #include "model/AppModel.h"
+#include "model/Formatting.h"
 #include "ports/PathChooser.h"
 
 #include "facade/Sorvane.h"
@@ -41,22 +42,11 @@ QStringList removing(const QStringList& entries, const QString& entry) {
 }
 
 QStringList appendingChosen(const QStringList& entries, const QString& path, const QString& home) {
-    return entries + QStringList{tilde(path, home)};
-}
-
-QString tilde(const QString& path, const QString& home) {
-    QString root = home;
-    while (root.size() > 1 && root.endsWith(u'/'))
-        root.chop(1);
-    // Only on a component boundary: "/home/u2" is not inside "/home/u".
-    if (root.isEmpty() || root == QLatin1String("/")) return path;
-    if (path == root) return QStringLiteral("~");
-    if (path.startsWith(root + u'/')) return u'~' + path.mid(root.size());
-    return path;
+    return entries + QStringList{fmt::tilde(path, home)};
 }
 
 QString display(const QString& entry, const QString& home) {
-    return entry.startsWith(u'/') ? tilde(entry, home) : entry;
+    return entry.startsWith(u'/') ? fmt::tilde(entry, home) : entry;
 }
 
 QString symbol(const QString& entry) {

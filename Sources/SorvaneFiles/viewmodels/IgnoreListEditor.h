@@ -37,8 +37,6 @@ QStringList removing(const QStringList& entries, const QString& entry);
 /// A chosen item's path appended in its "~" form, even when already listed.
 QStringList appendingChosen(const QStringList& entries, const QString& path, const QString& home);
 
-/// `path` with the home folder written "~" when it is the home folder or lies inside it.
-QString tilde(const QString& path, const QString& home);
 /// How a row shows an entry: an absolute path in its "~" form, anything else as stored.
 QString display(const QString& entry, const QString& home);
 /// "folder" for a path entry, "textformat" for a name pattern.

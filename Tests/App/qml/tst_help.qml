@@ -11,13 +11,13 @@ Item {
     height: 700
 
     MenuCommands {
-        id: commands
+        id: menuCommands
     }
     Component {
         id: content
         ContentView {
             anchors.fill: parent
-            commands: commands
+            commands: menuCommands
         }
     }
     Component {

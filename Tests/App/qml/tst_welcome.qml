@@ -78,7 +78,10 @@ Item {
         function test_cancelled_folder_choice_stays_on_the_page() {
             const view = createTemporaryObject(guide, top)
             view.step = 2
+            fixture.setFolderAnswer("")
+            const asked = fixture.folderQuestions()
             mouseClick(findChild(view, "chooseFolder"))
+            compare(fixture.folderQuestions(), asked + 1)
             compare(view.step, 2)
             verify(AppModel.showOnboarding)
             compare(fixture.setting("onboarded"), "")

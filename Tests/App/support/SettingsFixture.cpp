@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "model/AppModel.h"
+#include "ports/fakes/FakeDialogs.h"
 #include "theme/Appearance.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ void SettingsFixture::clear() {
     store.db().exec("DELETE FROM settings");
     for (const Profile& p : store.profiles())
         store.deleteProfile(p.id);
+    AppModel::shared().reload();
     AppModel::shared().refreshLearning();
 }
 
@@ -63,7 +65,7 @@ void SettingsFixture::addSuggestion(const QString& setup, const QString& extensi
         Profile p;
         p.name = setup.toStdString();
         p.sourcePath = "~/" + setup.toStdString();
-        engine().store().save(p);
+        AppModel::shared().save(p);
         s.profileID = p.id;
     }
     s.match = "extension";
@@ -92,6 +94,14 @@ QString SettingsFixture::makeHomeFolder(const QString& name) {
     const QString path = QString::fromStdString(path::homeDirectory()) + "/" + name;
     QDir().mkpath(path);
     return path;
+}
+
+void SettingsFixture::setFolderAnswer(const QString& path) {
+    m_dialogs.folderAnswer = path;
+}
+
+int SettingsFixture::folderQuestions() const {
+    return int(m_dialogs.folderPrompts.size());
 }
 
 void SettingsFixture::setAppearance(const QString& appearance) {

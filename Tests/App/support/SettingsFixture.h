@@ -6,12 +6,17 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace sorv::app {
+class FakeDialogs;
+}
+
 namespace sorv::app::test {
 
 class SettingsFixture : public QObject {
     Q_OBJECT
   public:
-    using QObject::QObject;
+    /// On the dialogs the shared model asks.
+    SettingsFixture(FakeDialogs& dialogs, QObject* parent) : QObject(parent), m_dialogs(dialogs) {}
 
     /// Forgets every stored setting and folder setup, and what the model copied of them.
     Q_INVOKABLE void clear();
@@ -32,6 +37,13 @@ class SettingsFixture : public QObject {
     Q_INVOKABLE QString makeHomeFolder(const QString& name);
     /// Forces the app's appearance ("light" or "dark"); empty follows the desktop again.
     Q_INVOKABLE void setAppearance(const QString& appearance);
+    /// The folder the next folder dialogs answer; empty cancels them.
+    Q_INVOKABLE void setFolderAnswer(const QString& path);
+    /// How many folder dialogs were asked so far.
+    Q_INVOKABLE int folderQuestions() const;
+
+  private:
+    FakeDialogs& m_dialogs;
 };
 
 } // namespace sorv::app::test

@@ -1,10 +1,18 @@
 #pragma once
-// An app model on fake desktop services: on a fresh temporary data folder, or (with
-// `Engine::none`) on one that cannot be opened, so it keeps no engine.
+// An app model on fakes of every desktop service: on a fresh temporary data folder, or
+// (with `Engine::none`) on one that cannot be opened, so it keeps no engine. Folder
+// dialogs answer `dialogs.folderAnswer` (cancelled while it is empty); background work
+// waits in `tasks` until the test runs it.
 
 #include "model/AppModel.h"
 #include "model/AppServices.h"
+#include "ports/Clock.h"
 #include "ports/fakes/FakeAppIdentity.h"
+#include "ports/fakes/FakeDialogs.h"
+#include "ports/fakes/FakeFileManager.h"
+#include "ports/fakes/FakeLoginItem.h"
+#include "ports/fakes/FakeTaskRunner.h"
+#include "ports/fakes/FakeTimers.h"
 #include "ports/fakes/FakeWorkspace.h"
 
 #include <QTemporaryDir>
@@ -29,7 +37,13 @@ struct TempModel {
     QTemporaryDir dir;
     FakeWorkspace workspace;
     FakeAppIdentity identity;
-    AppServices services{workspace, identity};
+    SystemClock clock;
+    FakeTaskRunner tasks;
+    FakeTimers timers;
+    FakeDialogs dialogs;
+    FakeLoginItem loginItem;
+    FakeFileManager fileManager;
+    AppServices services{{workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager}};
     std::unique_ptr<AppModel> model;
 };
 

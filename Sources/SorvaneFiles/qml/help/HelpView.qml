@@ -21,7 +21,9 @@ SplitView {
 
     orientation: Qt.Horizontal
     font.pixelSize: 13
-    palette.highlight: Theme.accent
+    // The fixed violet keeps white text readable on a selected row in both appearances.
+    palette.highlight: Theme.violet
+    palette.highlightedText: "white"
     background: Rectangle {
         color: root.palette.window
     }

@@ -74,6 +74,7 @@ ScrollView {
             }
             Button {
                 objectName: "welcomeAgain"
+                horizontalPadding: 12
                 text: "Show the Welcome Guide Again"
                 onClicked: tab.showWelcomeGuideAgain()
             }
@@ -94,6 +95,7 @@ ScrollView {
                 spacing: 12
                 Button {
                     objectName: "checkNow"
+                    horizontalPadding: 12
                     text: "Check Now"
                     onClicked: tab.checkNow()
                 }

@@ -128,6 +128,7 @@ Pane {
                 id: chooseButton
 
                 objectName: "choose"
+                horizontalPadding: 12
                 text: "Choose…"
                 Accessible.description: "Add a file or a folder"
                 onClicked: chooseMenu.popup(chooseButton, 0, chooseButton.height)

@@ -187,6 +187,7 @@ Pane {
             }
             Button {
                 objectName: "reset"
+                horizontalPadding: 12
                 text: "Reset Everything Learned…"
                 enabled: tab.canReset
                 onClicked: root.confirmReset = true

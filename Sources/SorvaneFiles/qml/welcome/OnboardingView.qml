@@ -115,12 +115,14 @@ Pane {
                 model: guide.quickChoices
                 delegate: Button {
                     required property var modelData
+                    horizontalPadding: 12
                     text: modelData.title
                     onClicked: guide.addFolder(modelData.path)
                 }
             }
             Button {
                 objectName: "chooseFolder"
+                horizontalPadding: 12
                 text: "Choose…"
                 onClicked: guide.chooseFolder()
             }
