@@ -159,6 +159,36 @@ TEST_F(FolderPatternTest, DatesFollowTheCurrentTimeZone) {
     EXPECT_EQ(Planner::datedFolderName(march5), "Tidied 2026-03-05 at 09.41");
 }
 
+// The token patterns are written without ICU's formatter; a quoted literal in front sends
+// the same pattern through it, so the two must agree on every moment, in every zone, across
+// daylight-saving changes, midnights that a zone skipped or repeated, and old and far dates.
+TEST_F(FolderPatternTest, TokenDatesAgreeWithTheCalendar) {
+    const std::string patterns[] = {"yyyy", "MM", "dd", "yyyy-MM-dd", "HH.mm"};
+    const char* zones[] = {"UTC",
+                           "Europe/Berlin",
+                           "America/Sao_Paulo",
+                           "Pacific/Apia",
+                           "Australia/Lord_Howe",
+                           "Asia/Kathmandu",
+                           "America/St_Johns"};
+    std::vector<DateTime> moments;
+    for (double t = -12.0e9; t < 12.0e9; t += 86400.0 * 97 + 3599.25) // 1589 to 2350
+        moments.push_back(DateTime::fromUnix(t));
+    for (const char* iso :
+         {"2011-12-29T09:59:59Z", "2011-12-29T10:00:00Z", "2019-02-17T01:59:59.999Z", "2019-02-17T02:00:00Z",
+          "2026-03-29T00:59:59.5Z", "2026-10-25T01:00:00Z", "1969-12-31T23:59:59.999Z",
+          "1583-01-01T00:00:00Z", "1582-12-31T12:00:00Z", "9999-12-31T23:59:59Z", "1500-06-01T00:00:00Z"})
+        moments.push_back(at(iso));
+    for (const char* zone : zones) {
+        ScopedEnv tzHere("TZ", zone);
+        for (const std::string& pattern : patterns)
+            for (const DateTime& d : moments)
+                EXPECT_EQ("|" + Planner::fmt(pattern, d, Planner::kPosixLocale),
+                          Planner::fmt("'|'" + pattern, d, Planner::kPosixLocale))
+                    << zone << " " << pattern << " " << d.unix();
+    }
+}
+
 TEST_F(FolderPatternTest, FormattingFromManyThreadsGivesEachItsOwnAnswer) {
     std::vector<std::thread> threads;
     std::vector<int> wrong(8, 0);

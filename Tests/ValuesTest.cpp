@@ -155,6 +155,13 @@ TEST(PathTextTest, LexicalHelpers) {
         {"/x/name.", "/x/name.", "name.", "/x", ""},
         {"/x/Backup.tar.GZ", "/x/Backup.tar.GZ", "Backup.tar.GZ", "/x", "GZ"},
         {"rel/x.y", "rel/x.y", "x.y", "rel", "y"},
+        {"../up/x", "../up/x", "x", "../up", ""},
+        {"a/../../b", "../b", "b", "a/../..", ""},
+        {"./a", "a", "a", ".", ""},
+        {".", ".", ".", "", ""},
+        {"a/..", ".", "..", "a", ""},
+        {"/a/.b/..c/...", "/a/.b/..c/...", "...", "/a/.b/..c", ""},
+        {"//", "/", "/", "/", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(path::standardize(c.in), c.standardized) << c.in;
@@ -162,6 +169,11 @@ TEST(PathTextTest, LexicalHelpers) {
         EXPECT_EQ(path::deletingLastComponent(c.in), c.parent) << c.in;
         EXPECT_EQ(path::pathExtension(c.in), c.ext) << c.in;
     }
+    // A path told standard is passed on as it stands, so only a true standard form may say so.
+    for (const char* p : {"/a/b", "/", "rel/x.y", ".bashrc", "/a/.b/..c/...", "/x/name."})
+        EXPECT_TRUE(path::isStandard(p)) << p;
+    for (const char* p : {"", ".", "..", "/a/", "/a//b", "/a/./b", "/a/../b", "../x", "/..", "//", "a/."})
+        EXPECT_FALSE(path::isStandard(p)) << p;
     EXPECT_EQ(path::deletingPathExtension("Backup.tar.gz"), "Backup.tar");
     EXPECT_EQ(path::deletingPathExtension(".bashrc"), ".bashrc");
     EXPECT_EQ(path::appending("/a/", "b"), "/a/b");

@@ -34,35 +34,30 @@ constexpr const char* kNotAFolder = " isn\u2019t a folder, so nothing can go int
 constexpr const char* kCopyIntoItself = "a folder can\u2019t be copied into itself";
 constexpr const char* kZipIntoItself = "a folder can\u2019t be zipped into itself";
 
-// Paths that placing builds itself are already standard; telling so is far cheaper than
-// standardizing them again for every comparison.
-bool isStandard(std::string_view p) {
-    if (p.empty() || p.front() != '/') return false;
-    if (p.size() > 1 && p.back() == '/') return false;
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] != '/') continue;
-        const std::string_view rest = p.substr(i + 1);
-        if (rest.starts_with('/') || rest == "." || rest.starts_with("./") || rest == ".." ||
-            rest.starts_with("../"))
-            return false;
-    }
-    return true;
-}
-
 bool isAscii(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
     return true;
 }
 
-std::string standardized(const std::string& p) {
-    return isStandard(p) ? p : path::standardize(p);
+// `p` in its standard form: `p` itself when it already is (as the planner's paths are),
+// else the form written into `store`.
+const std::string& standard(const std::string& p, std::string& store) {
+    if (path::isStandard(p)) return p;
+    store = path::standardize(p);
+    return store;
+}
+
+// False where two standardized paths surely have different keys, told without making
+// either: ASCII texts of different lengths lower to different keys.
+bool mayShareKey(const std::string& a, const std::string& b) {
+    return a.size() == b.size() || !isAscii(a) || !isAscii(b);
 }
 
 // Reserved targets and cached verdicts are keyed by the lower-cased standardized path. Most
 // paths are plain ASCII, whose lower case needs no Unicode tables.
 std::string key(const std::string& url) {
-    std::string p = standardized(url);
+    std::string p = path::standardize(url);
     for (char& c : p) {
         if (static_cast<unsigned char>(c) >= 0x80) return TextKey::lower(p);
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -91,7 +86,7 @@ bool isSpecialFile(const std::string& p) {
 // keeps case, "PDF" and "pdf" are two folders.
 bool isSameFolder(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    if (key(a) != key(b)) return false;
+    if (!mayShareKey(a, b) || key(a) != key(b)) return false;
     const auto ia = identity(a);
     const auto ib = identity(b);
     return ia && ib && ia->dev == ib->dev && ia->ino == ib->ino;
@@ -147,8 +142,9 @@ bool Placer::isReserved(const std::string& url) const {
 
 bool Placer::isItself(const std::string& url, const std::optional<std::string>& besides) const {
     if (!besides) return false;
-    const std::string a = standardized(url);
-    const std::string b = standardized(*besides);
+    std::string storeA, storeB;
+    const std::string& a = standard(url, storeA);
+    const std::string& b = standard(*besides, storeB);
     if (a == b) return true;
     // Another letter case names the item itself only where the volume ignores case; there
     // both names lead to one file. On a volume that keeps case they are two different files.
@@ -181,14 +177,14 @@ bool Placer::taken(const std::string& url, const std::optional<std::string>& bes
 
 std::string Placer::unique(const std::string& url, const std::optional<std::string>& besides) {
     if (!taken(url, besides)) return url;
-    const std::string folder = path::deletingLastComponent(standardized(url));
+    const std::string folder = path::deletingLastComponent(path::standardize(url));
     const auto [base, ext] = baseAndExt(path::lastComponent(url));
     const std::string memoKey = TextKey::lower(folder) + '\0' + base + '\0' + ext;
     const auto memo = m_nextNumber.find(memoKey);
     long long n = memo == m_nextNumber.end() ? 2 : memo->second;
     // Numbers below the remembered one were all taken, except that one of them may be the
     // item itself, already carrying a numbered name in this folder: it keeps that name.
-    if (besides && n > 2 && path::deletingLastComponent(standardized(*besides)) == folder) {
+    if (besides && n > 2 && path::deletingLastComponent(path::standardize(*besides)) == folder) {
         if (auto own = numberOf(path::lastComponent(*besides), base, ext); own && *own < n) return *besides;
     }
     for (;; ++n) {
@@ -314,7 +310,7 @@ std::optional<std::string> Placer::brokenByMove(const FileItem& item, const std:
 }
 
 std::optional<std::string> Placer::volumeOf(const std::string& folder) {
-    const std::string k = standardized(folder);
+    const std::string k = path::standardize(folder);
     if (auto it = m_volumes.find(k); it != m_volumes.end()) return it->second;
     // The folder may not exist yet: the executor creates it inside the nearest existing one.
     std::optional<std::string> volume;
@@ -346,12 +342,12 @@ std::optional<std::string> Placer::resolveExtras(PlanItem& item) {
     // the folder it reads would be read while it grows.
     auto insideItself = [&](const std::string& target) {
         return item.item.isDirectory &&
-               Safety::isUnder(TextKey::lower(standardized(path::deletingLastComponent(target))),
-                               TextKey::lower(standardized(item.item.url)));
+               Safety::isUnder(TextKey::lower(path::standardize(path::deletingLastComponent(target))),
+                               TextKey::lower(path::standardize(item.item.url)));
     };
     // Like a move, a copy or an archive lands where a folder reached through a link leads.
     auto real = [&](std::string& target) {
-        const std::string folder = standardized(path::deletingLastComponent(target));
+        const std::string folder = path::standardize(path::deletingLastComponent(target));
         const std::string realOne = realFolder(folder);
         if (realOne != folder) target = path::appending(realOne, path::lastComponent(target));
     };
@@ -392,8 +388,10 @@ bool Placer::staysWhereItIs(const Candidate& c) {
     if (c.trash) return false;
     if (!c.placing) return true;
     const FileItem& fi = c.item.item;
-    return placedName(c) == fi.name &&
-           isSameFolder(standardized(c.targetFolder), path::deletingLastComponent(standardized(fi.url)));
+    if (placedName(c) != fi.name) return false;
+    std::string storeFolder, storeUrl;
+    return isSameFolder(standard(c.targetFolder, storeFolder),
+                        path::deletingLastComponent(standard(fi.url, storeUrl)));
 }
 
 bool Placer::leavesUntouched(const Candidate& c) {
@@ -417,9 +415,9 @@ Placer::Outcome Placer::place(Candidate c) {
     if (staysWhereItIs(c)) return inPlace();
 
     c.name = std::string(placedName(c));
-    const std::string folder = realFolder(standardized(c.targetFolder));
+    const std::string folder = realFolder(path::standardize(c.targetFolder));
     std::string target = path::appending(folder, c.name);
-    const std::string here = standardized(fi.url);
+    const std::string here = path::standardize(fi.url);
 
     if (fi.isDirectory && Safety::isUnder(TextKey::lower(folder), TextKey::lower(here)))
         return Refused{kIntoItself};

@@ -255,7 +255,7 @@ class Build {
     Placer::Candidate candidate(const Rule& rule, const FileItem& item) {
         const Profile& profile = m_profile;
         const std::string& root = m_plan.root;
-        const int counter = ++m_counters[rule.id.text()];
+        const int counter = ++m_counters[rule.id];
         const DateTime date = item.tokenDate(profile.options.tokenDate);
         const TokenValues values = tokenValues(item);
         Placer::Candidate c;
@@ -338,8 +338,8 @@ class Build {
     std::unordered_set<std::string> m_leaveAlone; // canonical paths, lower case
     std::vector<const Lesson*> m_keepOut;
     std::vector<const Rule*> m_enabled;
-    std::vector<Matcher::Prepared> m_matchers;       // one per enabled rule, same order
-    std::unordered_map<std::string, int> m_counters; // by rule id
+    std::vector<Matcher::Prepared> m_matchers; // one per enabled rule, same order
+    std::unordered_map<Uuid, int> m_counters;  // by rule id
     // Under "replace if older" every item is decided before any is placed: whether a newer
     // item may push the one in its way into the Trash depends on what this tidy does with
     // that one, which may come later in scan order. Until then the plan's entries wait here.

@@ -361,9 +361,16 @@ std::vector<std::string> sortedByName(std::vector<std::string> urls) {
         const std::string name = path::lastComponent(urls[i]);
         const icu::UnicodeString u =
             icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-        int32_t need = collator->getSortKey(u, nullptr, 0);
-        keys[i].resize(static_cast<size_t>(std::max(need, 0)));
-        if (need > 0) collator->getSortKey(u, reinterpret_cast<uint8_t*>(keys[i].data()), need);
+        // A guess that fits nearly every name spares asking ICU for the length first.
+        std::string& k = keys[i];
+        k.resize(4 * name.size() + 32);
+        int32_t need =
+            collator->getSortKey(u, reinterpret_cast<uint8_t*>(k.data()), static_cast<int32_t>(k.size()));
+        if (need > static_cast<int32_t>(k.size())) {
+            k.resize(static_cast<size_t>(need));
+            need = collator->getSortKey(u, reinterpret_cast<uint8_t*>(k.data()), need);
+        }
+        k.resize(static_cast<size_t>(std::max(need, 0)));
     }
     std::vector<size_t> order(urls.size());
     std::iota(order.begin(), order.end(), 0);

@@ -11,8 +11,10 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -140,6 +142,92 @@ std::string userLocaleId() {
     return name;
 }
 
+namespace {
+
+// The number-only patterns the tokens use, written without a full ICU format run (which
+// costs more than the rest of an item's plan): the zone's offset at the moment and the
+// proleptic civil date of the local day, exactly as ICU's calendar works them out.
+enum class Numeric { none, year, month, day, date, time };
+
+Numeric numericPattern(std::string_view format, std::string_view localeId) {
+    if (localeId != kPosixLocale) return Numeric::none;
+    if (format == "yyyy") return Numeric::year;
+    if (format == "MM") return Numeric::month;
+    if (format == "dd") return Numeric::day;
+    if (format == "yyyy-MM-dd") return Numeric::date;
+    if (format == "HH.mm") return Numeric::time;
+    return Numeric::none;
+}
+
+void twoDigits(std::string& out, int v) {
+    out += static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+// The text, or absent where only ICU's calendar can say (before the Gregorian calendar
+// was in use, after year 9999, or when the zone cannot tell its offset).
+std::optional<std::string> numericText(Numeric kind, double millis, const icu::TimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t rawOffset = 0, dstOffset = 0;
+    zone.getOffset(millis, false, rawOffset, dstOffset, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    constexpr double kDay = 86400000.0;
+    double localMillis = millis;
+    localMillis += rawOffset + dstOffset;
+    const double days = std::floor(localMillis / kDay);
+    // 1583-01-01 and 9999-12-31 as days from 1970-01-01.
+    if (!(days >= -141349.0 && days <= 2932896.0)) return std::nullopt;
+    const auto millisInDay = static_cast<int32_t>(localMillis - days * kDay);
+    // Days to a civil date, counted in 400-year eras from 0000-03-01.
+    const long long z = static_cast<long long>(days) + 719468;
+    const long long era = z / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    std::string out;
+    auto putYear = [&] {
+        twoDigits(out, year / 100);
+        twoDigits(out, year % 100);
+    };
+    switch (kind) {
+    case Numeric::none:
+        return std::nullopt;
+    case Numeric::year:
+        putYear();
+        break;
+    case Numeric::month:
+        twoDigits(out, month);
+        break;
+    case Numeric::day:
+        twoDigits(out, day);
+        break;
+    case Numeric::date:
+        putYear();
+        out += '-';
+        twoDigits(out, month);
+        out += '-';
+        twoDigits(out, day);
+        break;
+    case Numeric::time:
+        twoDigits(out, millisInDay / 3600000);
+        out += '.';
+        twoDigits(out, millisInDay / 60000 % 60);
+        break;
+    }
+    return out;
+}
+
+struct Formatter {
+    std::unique_ptr<icu::SimpleDateFormat> icu;
+    Numeric numeric = Numeric::none;
+};
+
+} // namespace
+
 std::string fmt(std::string_view format, DateTime date, std::string_view localeId) {
     const std::string zone = LocalTime::zoneId();
     std::string key;
@@ -148,7 +236,7 @@ std::string fmt(std::string_view format, DateTime date, std::string_view localeI
 
     // ICU formatters keep a calendar that formatting changes, so they are never shared
     // between threads; the cache is per thread and lives as long as the thread.
-    thread_local std::unordered_map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+    thread_local std::unordered_map<std::string, Formatter> formatters;
     auto it = formatters.find(key);
     if (it == formatters.end()) {
         UErrorCode status = U_ZERO_ERROR;
@@ -156,10 +244,15 @@ std::string fmt(std::string_view format, DateTime date, std::string_view localeI
         auto formatter = std::make_unique<icu::SimpleDateFormat>(unicode(format), locale, status);
         if (U_FAILURE(status)) return {};
         formatter->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(zone)));
-        it = formatters.emplace(std::move(key), std::move(formatter)).first;
+        it = formatters
+                 .emplace(std::move(key), Formatter{std::move(formatter), numericPattern(format, localeId)})
+                 .first;
     }
+    const double millis = date.unix() * 1000.0;
+    if (it->second.numeric != Numeric::none)
+        if (auto text = numericText(it->second.numeric, millis, it->second.icu->getTimeZone())) return *text;
     icu::UnicodeString text;
-    it->second->format(date.unix() * 1000.0, text);
+    it->second.icu->format(millis, text);
     std::string out;
     text.toUTF8String(out);
     return out;

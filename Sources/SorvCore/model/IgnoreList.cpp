@@ -8,14 +8,14 @@
 namespace sorv {
 
 bool IgnoreList::ignores(const std::string& url) const {
-    const std::string itemPath = path::standardize(url);
-    std::string name;
+    std::string itemPath, name;
     bool nameLowered = false;
     for (const auto& raw : entries) {
         const std::string_view entry = TextKey::trimBlanks(raw);
         if (entry.empty()) continue;
         if (entry.front() == '/' || entry.front() == '~') {
             const std::string root = path::standardize(path::expandTilde(entry));
+            if (itemPath.empty()) itemPath = path::standardize(url);
             if (Safety::isUnder(itemPath, root)) return true;
             continue;
         }

@@ -3,6 +3,7 @@
 #include "platform/Xattr.h"
 #include "values/PathText.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -36,12 +37,22 @@ std::optional<DateTime> recordedAdded(const std::string& url, unsigned long long
                                       unsigned long long folderInode) {
     auto v = Xattr::get(url, kAddedAttribute, 1, 95);
     if (!v) return std::nullopt;
+    // The exact text `setAdded` writes, "seconds nanos device:inode"; anything else is no record.
     std::int64_t seconds = 0, nanos = 0;
     unsigned long long dev = 0, ino = 0;
-    int used = 0;
-    if (std::sscanf(v->c_str(), "%" SCNd64 " %" SCNd64 " %llu:%llu%n", &seconds, &nanos, &dev, &ino, &used) !=
-            4 ||
-        static_cast<size_t>(used) != v->size() || nanos < 0 || nanos > 999999999)
+    const char* at = v->data();
+    const char* const end = v->data() + v->size();
+    auto field = [&](auto& value, char after) {
+        const auto [stop, ec] = std::from_chars(at, end, value);
+        if (ec != std::errc() || stop == at) return false;
+        at = stop;
+        if (after == '\0') return at == end;
+        if (at == end || *at != after) return false;
+        ++at;
+        return true;
+    };
+    if (!field(seconds, ' ') || !field(nanos, ' ') || !field(dev, ':') || !field(ino, '\0') || nanos < 0 ||
+        nanos > 999999999)
         return std::nullopt;
     if (dev != folderDevice || ino != folderInode) return std::nullopt;
     return DateTime::fromUnix(static_cast<double>(seconds) + static_cast<double>(nanos) / 1e9);

@@ -25,15 +25,6 @@ std::vector<std::string> split(std::string_view p) {
     return parts;
 }
 
-std::string join(const std::vector<std::string>& parts, bool absolute) {
-    std::string out = absolute ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += '/';
-        out += parts[i];
-    }
-    return out;
-}
-
 std::string passwdHome(const char* user) {
     std::vector<char> buf(16384);
     passwd pw{};
@@ -48,12 +39,36 @@ std::string passwdHome(const char* user) {
 
 } // namespace
 
+// Whether `p` already reads as `standardize` would write it: no empty, "." or ".."
+// component and no trailing "/". Most paths the system passes on are, and telling so costs
+// no allocation.
+bool isStandard(std::string_view p) {
+    if (p.empty()) return false;
+    if (p == "/") return true;
+    if (p.back() == '/') return false;
+    const char* const d = p.data();
+    const size_t n = p.size();
+    for (size_t start = d[0] == '/' ? 1 : 0, i = start; i <= n; ++i) {
+        if (i < n && d[i] != '/') continue;
+        const size_t len = i - start;
+        if (len == 0 || (len <= 2 && d[start] == '.' && (len == 1 || d[start + 1] == '.'))) return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 std::string standardize(std::string_view p) {
     if (p.empty()) return {};
+    if (isStandard(p)) return std::string(p);
     const bool absolute = p.front() == '/';
-    std::vector<std::string> out;
-    for (auto& part : split(p)) {
-        if (part == ".") continue;
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find('/', i);
+        if (j == std::string_view::npos) j = p.size();
+        const std::string_view part = p.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (!out.empty() && out.back() != "..")
                 out.pop_back();
@@ -63,7 +78,11 @@ std::string standardize(std::string_view p) {
         }
         out.push_back(part);
     }
-    std::string s = join(out, absolute);
+    std::string s = absolute ? "/" : "";
+    for (size_t k = 0; k < out.size(); ++k) {
+        if (k) s += '/';
+        s += out[k];
+    }
     return s.empty() ? std::string(".") : s;
 }
 

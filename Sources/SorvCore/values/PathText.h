@@ -13,6 +13,10 @@ namespace sorv::path {
 /// trailing "/". Relative paths stay relative; an empty path stays empty.
 std::string standardize(std::string_view path);
 
+/// True when `path` has no empty, "." or ".." component and no trailing "/" ("/" itself
+/// is standard): `standardize` returns such a path as it is.
+bool isStandard(std::string_view path);
+
 /// The last component: "/a/b/" → "b", "/" → "/", "" → "".
 std::string lastComponent(std::string_view path);
 
