@@ -12,6 +12,7 @@
 #   bench/cli.sh [COUNT [BIG]]   (COUNT 10000, BIG 100000 files by default)
 #
 # Needs hyperfine, strace and GNU time: apt-get install hyperfine strace time
+# bench/cli-instructions.sh counts the same commands' instructions, which load does not move.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORV_BUILD_DIR:-$root/build}"
