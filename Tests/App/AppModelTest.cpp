@@ -16,6 +16,7 @@
 #include "ports/fakes/FakeTimers.h"
 #include "ports/fakes/FakeWorkspace.h"
 #include "ports/linux/PoolTaskRunner.h"
+#include "ports/linux/SystemClock.h"
 
 #include "facade/Sorvane.h"
 #include "journal/Store.h"

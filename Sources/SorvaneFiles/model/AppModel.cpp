@@ -2,6 +2,7 @@
 #include "model/AppModel.h"
 
 #include "model/AppServices.h"
+#include "model/Automation.h"
 #include "model/FolderBookmark.h"
 #include "model/Formatting.h"
 #include "model/OnboardingFlag.h"
@@ -73,6 +74,7 @@ AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* pa
     } catch (const std::exception& e) {
         m_startupError = q(e.what());
     }
+    startUpAutomation();
     reload();
     if (m_engine) m_automationPaused = m_engine->store().setting<bool>("automationPaused").value_or(false);
     m_showOnboarding = !onboarding::isOnboarded(m_engine.get());
@@ -84,6 +86,8 @@ AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* pa
 }
 
 AppModel::~AppModel() {
+    // Automatic runs hand their results to the model: none may be going once it is gone.
+    m_automation.reset();
     std::lock_guard guard(m_life->lock);
     m_life->model = nullptr;
 }

@@ -12,10 +12,9 @@
 //                           the week's summary, the last undoable run
 //   AppModelRuns.cpp        previews, tidies and undos, and the journal's change counter
 //   AppModelLinks.cpp       links, files opened with the app and the demo folder
-//   AppModelAutomation.cpp  automatic tidying
-//   AppModelLearning.cpp    lessons, suggestions and update offers
-//   AppModelForSettings.cpp what the settings window does with suggestions, and its
-//                           "Check Now"
+//   AppModelAutomation.cpp  automatic tidying (run by `Automation`), notifications and
+//                           what the tray menu shows
+//   AppModelLearning.cpp    lessons, suggestions, update offers and the update check
 //
 // Threads: every member runs on the main thread. Previews, tidies and undos run on the
 // task runner's user-initiated queue, the week's summary on its utility queue; each
@@ -38,6 +37,7 @@
 #include "automation/AutomationPolicy.h"
 #include "automation/UpdateInfo.h"
 #include "journal/JournalRecords.h"
+#include "journal/Lesson.h"
 #include "model/Profile.h"
 
 #include <functional>
@@ -55,12 +55,16 @@ class QJSEngine;
 namespace sorv {
 class Sorvane;
 struct Plan;
-struct RuleSuggestion;
 } // namespace sorv
 
 namespace sorv::app {
 
 class AppServices;
+class Automation;
+class AutomationHost;
+namespace traymenu {
+struct Values;
+}
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -151,11 +155,14 @@ class AppModel : public QObject {
     QString lastUndoableRunID() const;
     QString undoTitle() const;
     QString weekSummary() const { return m_weekSummary; }
-    QVariantList lessonList() const { return m_lessons; }
-    QVariantList suggestionList() const { return m_suggestions; }
+    const std::vector<Lesson>& lessons() const { return m_lessons; }
+    const std::vector<RuleSuggestion>& suggestions() const { return m_suggestions; }
+    QVariantList lessonList() const;
+    QVariantList suggestionList() const;
     const std::optional<UpdateInfo>& update() const { return m_update; }
     QVariantMap updateMap() const;
-    QDateTime updateCheckedAt() const { return m_updateCheckedAt; }
+    /// When the update check last had an answer; invalid before the first.
+    QDateTime updateCheckedAt() const;
     bool showOnboarding() const { return m_showOnboarding; }
     void setShowOnboarding(bool show);
     QString alert() const { return m_alert; }
@@ -228,8 +235,15 @@ class AppModel : public QObject {
     void startAutomation();
     /// Brings watching in line with the setups and the pause switch.
     void refreshAutomation();
-    /// A run of the setup ended (automatic, or a tidy or undo from the window).
+    /// A run of the setup ended (automatic, or a tidy or undo from the window): a change
+    /// its watcher saw meanwhile is looked at again.
     void runEnded(const Uuid& id);
+    Automation& automation() { return *m_automation; }
+    /// Posts a notification when the app is installed; with `undoRunID` it offers Undo.
+    void notify(const QString& title, const QString& body, const std::optional<QString>& undoRunID);
+    void setLastResult(const QString& text);
+    /// What the tray menu shows.
+    traymenu::Values trayMenuValues() const;
     /// Before the app quits: stops a running tidy or undo through its cancel flag and
     /// waits a few seconds at most for its current operation and last journal write;
     /// whatever is left is settled from the journal at the next start.
@@ -238,18 +252,24 @@ class AppModel : public QObject {
     // ---- Learning and updates
     /// Copies lessons and suggestions from the learner.
     void refreshLearning();
+    void dismissSuggestion(const RuleSuggestion& suggestion);
+    /// Puts the suggested rule first in its setup, selects the setup and drops the offer;
+    /// a suggestion whose setup is gone is only dropped.
+    void acceptSuggestion(const RuleSuggestion& suggestion);
+    /// Watching or a schedule was just switched on for the setup: a waiting run may
+    /// announce itself again, and the setup is previewed.
+    void automationTurnedOn(const Profile& profile);
+    /// The monthly check, when it is switched on and due, and no failed attempt was made
+    /// in the last six hours.
+    void checkForUpdatesIfDue();
+    /// Asks for the latest version; `manual` answers in the alert either way.
+    Q_INVOKABLE void checkForUpdates(bool manual);
     /// The app's own version.
     QString appVersion() const;
     /// Opens the offered version's download page, when the offer still passes the check.
     Q_INVOKABLE void openUpdatePage();
     /// Whether a kept offer may be shown and opened: the right product and a secure address.
     static bool isAcceptableOffer(const UpdateInfo& info);
-    /// Puts the suggested rule first in its setup, then withdraws the suggestion; a
-    /// suggestion whose setup is gone is only withdrawn.
-    void acceptSuggestion(const RuleSuggestion& suggestion);
-    void dismissSuggestion(const RuleSuggestion& suggestion);
-    /// Asks for a newer version now (`manual`: the user asked) or when one is due.
-    Q_INVOKABLE void checkForUpdates(bool manual);
 
   signals:
     void profilesChanged();
@@ -279,8 +299,9 @@ class AppModel : public QObject {
     /// Hands `action` to the main thread unless the model is gone by then. Any thread.
     static void post(const std::shared_ptr<Life>& life, std::function<void()> action);
 
+    struct AutomationBridge; // the model as `Automation` sees it
+
     void setProfiles(std::vector<Profile> profiles);
-    void setLastResult(const QString& text);
     void setWeekSummary(const QString& text);
     /// Shows the main window: what a request from outside acts on lives there.
     void bringForward();
@@ -294,6 +315,8 @@ class AppModel : public QObject {
                     std::shared_ptr<UndoOutcome> outcome, const QString& error);
     bool hasWatchers() const;
     void loadUpdateOffer();
+    void updateChecked(const std::optional<UpdateInfo>& info, bool manual);
+    void startUpAutomation();
     bool followBookmarks(Profile& profile) const;
     std::optional<Profile> setupForFolder(const std::string& path) const;
     void importRuleFile(const QString& path);
@@ -312,10 +335,10 @@ class AppModel : public QObject {
     int m_historyVersion = 0;
     std::optional<RunRecord> m_lastUndoable;
     QString m_weekSummary;
-    QVariantList m_lessons;
-    QVariantList m_suggestions;
+    std::vector<Lesson> m_lessons;
+    std::vector<RuleSuggestion> m_suggestions;
     std::optional<UpdateInfo> m_update;
-    QDateTime m_updateCheckedAt;
+    std::optional<DateTime> m_updateCheckedAt;
     std::optional<DateTime> m_lastUpdateAttempt;
     std::optional<std::pair<QUrl, DateTime>> m_lastLink;
     bool m_showOnboarding = false;
@@ -323,7 +346,8 @@ class AppModel : public QObject {
     QVariantMap m_automationNotes;
     std::set<Uuid> m_needsAccess;
     AutomationPolicy m_policy;
-    std::set<Uuid> m_autoRunning;
+    std::unique_ptr<AutomationHost> m_automationBridge;
+    std::unique_ptr<Automation> m_automation;
     // Only the newest refresh of the week's summary may publish its text.
     std::uint64_t m_summaryGeneration = 0;
 };

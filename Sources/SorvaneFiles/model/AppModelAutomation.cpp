@@ -1,13 +1,17 @@
-// The app model's automatic tidying: the pause switch, and the hooks the rest of the
-// model calls when setups change and runs end. Watching folders and the schedule's tick
-// build on these.
+// The app model's automatic tidying: the pause switch, the hooks the rest of the model
+// calls when setups change and runs end, the notifications, and what `Automation` reads
+// of and reports to the model; and what the tray menu shows.
 #include "model/AppModel.h"
 
 #include "model/AppServices.h"
+#include "model/Automation.h"
 #include "model/CancelFlag.h"
 #include "model/RunState.h"
+#include "ports/AppIdentity.h"
 #include "ports/Clock.h"
+#include "ports/Notifications.h"
 #include "ports/TaskRunner.h"
+#include "viewmodels/TrayMenu.h"
 
 #include "facade/Sorvane.h"
 #include "journal/Store.h"
@@ -19,6 +23,39 @@ namespace {
 constexpr int kQuitWaitMsecs = 5000;
 } // namespace
 
+struct AppModel::AutomationBridge : AutomationHost {
+    explicit AutomationBridge(AppModel& model) : m(model) {}
+    const std::vector<Profile>& automationSetups() const override { return m.profiles(); }
+    Sorvane* automationEngine() const override { return m.engine(); }
+    bool isAutomationPaused() const override { return m.automationPaused(); }
+    bool isManualRunBusy() const override { return m.runInProgress(); }
+    void checkForUpdatesIfDue() override { m.checkForUpdatesIfDue(); }
+    void reloadSetups() override { m.reload(); }
+    void saveSetup(const Profile& profile) override { m.save(profile); }
+    void setLastResult(const QString& text) override { m.setLastResult(text); }
+    void historyChanged() override { m.setHistoryVersion(m.historyVersion() + 1); }
+    void notify(const QString& title, const QString& body, const std::optional<QString>& undoRunID) override {
+        m.notify(title, body, undoRunID);
+    }
+    AutomationPolicy& automationPolicy() override { return m.m_policy; }
+    void setAutomationNote(const Uuid& id, const QString& note) override {
+        m.m_automationNotes.insert(QString::fromStdString(id.text()), note);
+        emit m.automationNotesChanged();
+    }
+    bool needsAccess(const Uuid& id) const override { return m.m_needsAccess.count(id) > 0; }
+    void setNeedsAccess(const Uuid& id, bool needs) override {
+        const bool changed = needs ? m.m_needsAccess.insert(id).second : m.m_needsAccess.erase(id) > 0;
+        if (changed) emit m.needsAccessChanged();
+    }
+    AppModel& m;
+};
+
+void AppModel::startUpAutomation() {
+    m_automationBridge = std::make_unique<AutomationBridge>(*this);
+    m_automation = std::make_unique<Automation>(*m_automationBridge, m_services.clock(), m_services.wake(),
+                                                m_launchedAt);
+}
+
 void AppModel::setAutomationPaused(bool paused) {
     if (paused == m_automationPaused) return;
     m_automationPaused = paused;
@@ -28,22 +65,51 @@ void AppModel::setAutomationPaused(bool paused) {
 }
 
 void AppModel::startAutomation() {
-    refreshAutomation();
+    m_automation->start();
 }
 
-void AppModel::refreshAutomation() {}
+void AppModel::refreshAutomation() {
+    m_automation->refresh();
+}
 
 bool AppModel::hasWatchers() const {
-    return false;
+    return !m_automation->watchedPaths().empty();
 }
 
 void AppModel::runEnded(const Uuid& id) {
-    (void)m_policy.runFinished(id, m_services.clock().now());
+    m_automation->runEnded(id);
 }
 
 void AppModel::prepareToQuit() {
     if (m_run && m_run->inProgress()) m_run->stop();
     m_services.tasks().waitForDone(kQuitWaitMsecs);
+}
+
+void AppModel::notify(const QString& title, const QString& body, const std::optional<QString>& undoRunID) {
+    // A program the desktop does not know has no notifications (its actions could not
+    // reach it).
+    if (!m_services.identity().isInstalled()) return;
+    m_services.notifications().post(title, body, undoRunID);
+}
+
+traymenu::Values AppModel::trayMenuValues() const {
+    traymenu::Values v;
+    const auto present = [](const QString& s) {
+        return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+    };
+    v.lastResult = present(m_lastResult);
+    v.weekSummary = present(m_weekSummary);
+    if (m_update)
+        v.update = traymenu::Values::Offer{QString::fromStdString(m_update->version),
+                                           QString::fromStdString(m_update->url)};
+    v.automationPaused = m_automationPaused;
+    for (const Profile& p : m_profiles) {
+        if (p.automation.isOn()) ++v.automatedSetups;
+        v.setups.append({QString::fromStdString(p.id.text()), QString::fromStdString(p.name)});
+    }
+    v.undoTitle = present(undoTitle());
+    v.undoRunID = present(lastUndoableRunID());
+    return v;
 }
 
 } // namespace sorv::app

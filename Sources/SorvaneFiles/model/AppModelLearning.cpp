@@ -1,9 +1,13 @@
-// The app model's copies of what the learner keeps, and the offer of a newer version.
+// The app model's copies of what the learner keeps, the rule suggestions' commands, and
+// the monthly check for a newer version and its offer.
 #include "model/AppModel.h"
 
 #include "model/AppServices.h"
+#include "model/Automation.h"
 #include "model/Formatting.h"
 #include "ports/AppIdentity.h"
+#include "ports/Clock.h"
+#include "ports/UpdateSource.h"
 #include "ports/Workspace.h"
 
 #include "automation/UpdateCheck.h"
@@ -11,12 +15,17 @@
 #include "journal/Lesson.h"
 #include "journal/Store.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace sorv::app {
 
 namespace {
+constexpr double kAttemptSpacing = 21600; // a failing server is asked at most every 6 hours
+
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -26,12 +35,48 @@ QVariantList listOf(const Json& array) {
 }
 } // namespace
 
+// ---- Lessons and suggestions
+
 void AppModel::refreshLearning() {
     if (!m_engine) return;
-    m_lessons = listOf(toJson(m_engine->learner().lessons()));
-    m_suggestions = listOf(toJson(m_engine->learner().suggestions()));
+    m_lessons = m_engine->learner().lessons();
+    m_suggestions = m_engine->learner().suggestions();
     emit learningChanged();
 }
+
+QVariantList AppModel::lessonList() const {
+    return listOf(toJson(m_lessons));
+}
+
+QVariantList AppModel::suggestionList() const {
+    return listOf(toJson(m_suggestions));
+}
+
+void AppModel::dismissSuggestion(const RuleSuggestion& suggestion) {
+    if (!m_engine) return;
+    m_engine->learner().dismiss(suggestion);
+    refreshLearning();
+}
+
+void AppModel::acceptSuggestion(const RuleSuggestion& suggestion) {
+    auto setup = profile(suggestion.profileID);
+    if (!setup) {
+        dismissSuggestion(suggestion);
+        return;
+    }
+    setup->rules.insert(setup->rules.begin(), suggestion.rule());
+    save(*setup);
+    if (m_engine) m_engine->learner().dismiss(suggestion);
+    refreshLearning();
+    setSelection(profileKey(setup->id));
+}
+
+void AppModel::automationTurnedOn(const Profile& profile) {
+    m_automation->forgetWaitingNotice(profile.id);
+    if (m_engine) startPreview(profile, RunTrigger::manual, false, false);
+}
+
+// ---- Updates
 
 QString AppModel::appVersion() const {
     const QString version = m_services.identity().version();
@@ -42,10 +87,13 @@ bool AppModel::isAcceptableOffer(const UpdateInfo& info) {
     return UpdateCheck::isAcceptable(info);
 }
 
+QDateTime AppModel::updateCheckedAt() const {
+    return m_updateCheckedAt ? fmt::toQDateTime(*m_updateCheckedAt) : QDateTime();
+}
+
 void AppModel::loadUpdateOffer() {
     if (!m_engine) return;
-    if (const auto checked = m_engine->store().setting<DateTime>("updateLastChecked"))
-        m_updateCheckedAt = fmt::toQDateTime(*checked);
+    m_updateCheckedAt = m_engine->store().setting<DateTime>("updateLastChecked");
     // The settings table is not signed: a kept offer passes the manifest's own checks
     // again before it is shown.
     const auto offer = m_engine->store().setting<UpdateInfo>("updateFound");
@@ -65,6 +113,65 @@ QVariantMap AppModel::updateMap() const {
 void AppModel::openUpdatePage() {
     if (!m_update || !isAcceptableOffer(*m_update)) return;
     m_services.workspace().openUrl(QUrl(q(m_update->url)));
+}
+
+void AppModel::checkForUpdatesIfDue() {
+    const bool enabled = !m_engine || m_engine->store().setting<bool>("checkUpdates").value_or(true);
+    const DateTime now = m_services.clock().now();
+    if (!UpdateCheck::isDue(m_updateCheckedAt, enabled, now)) return;
+    if (m_lastUpdateAttempt && now.since(*m_lastUpdateAttempt) < kAttemptSpacing) return;
+    checkForUpdates(false);
+}
+
+void AppModel::checkForUpdates(bool manual) {
+    m_lastUpdateAttempt = m_services.clock().now();
+    QPointer<AppModel> self(this);
+    const std::string key = m_services.updates().publicKey();
+    m_services.updates().fetch(
+        ("SorvaneFiles/" + appVersion()).toUtf8(), [self, manual, key](std::optional<QByteArray> body) {
+            // The signature is checked away from the interface's thread.
+            QThreadPool::globalInstance()->start([self, manual, key, body = std::move(body)] {
+                std::optional<UpdateInfo> info;
+                if (body)
+                    info = UpdateCheck::parse(std::string_view(body->constData(), size_t(body->size())), key);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, manual, info] {
+                        if (self) self->updateChecked(info, manual);
+                    },
+                    Qt::QueuedConnection);
+            });
+        });
+}
+
+void AppModel::updateChecked(const std::optional<UpdateInfo>& info, bool manual) {
+    if (!info) {
+        if (manual)
+            setAlert(
+                QStringLiteral("Couldn’t check for updates right now. Sorvane File will try again later."));
+        return;
+    }
+    m_updateCheckedAt = m_services.clock().now();
+    if (m_engine) m_engine->store().setSetting("updateLastChecked", *m_updateCheckedAt);
+    if (UpdateCheck::isNewer(info->version, appVersion().toStdString())) {
+        m_update = info;
+        emit updateChanged();
+        if (m_engine) m_engine->store().setSetting("updateFound", *info);
+        const auto notified =
+            m_engine ? m_engine->store().setting<std::string>("updateNotified") : std::nullopt;
+        if (notified != info->version) {
+            if (m_engine) m_engine->store().setSetting("updateNotified", info->version);
+            // The version goes into the summary, which servers show as plain text.
+            notify(QStringLiteral("Sorvane File %1 is available").arg(q(info->version)),
+                   QStringLiteral(
+                       "Open Settings › General to download it. Nothing changes until you install it."),
+                   std::nullopt);
+        }
+    } else {
+        m_update.reset();
+        emit updateChanged(); // the date of the check moved, at least
+        if (manual) setAlert(QStringLiteral("You have the latest version (%1).").arg(appVersion()));
+    }
 }
 
 } // namespace sorv::app

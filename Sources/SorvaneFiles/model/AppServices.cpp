@@ -1,19 +1,41 @@
 #include "model/AppServices.h"
 
-#include "ports/Clock.h"
 #include "ports/linux/DBusFileManager.h"
 #include "ports/linux/DesktopWorkspace.h"
+#include "ports/linux/FreedesktopNotifications.h"
+#include "ports/linux/LogindWakeSource.h"
+#include "ports/linux/NetworkUpdateSource.h"
 #include "ports/linux/PoolTaskRunner.h"
 #include "ports/linux/QtDialogs.h"
 #include "ports/linux/QtTimers.h"
+#include "ports/linux/SystemClock.h"
 #include "ports/linux/XdgAppIdentity.h"
 #include "ports/linux/XdgAutostart.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 namespace sorv::app {
 
 namespace {
+class NoNotifications : public Notifications {
+  public:
+    void post(const QString&, const QString&, const std::optional<QString>&) override {}
+};
+class NoUpdates : public UpdateSource {
+  public:
+    void fetch(const QByteArray&, Done done) override {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done = std::move(done)] { done(std::nullopt); },
+            Qt::QueuedConnection);
+    }
+    std::string publicKey() const override { return {}; }
+};
+class NoWakes : public WakeSource {
+  public:
+    bool isAvailable() const override { return false; }
+};
+
 struct Desktop {
     XdgAppIdentity identity;
     SystemClock clock;
@@ -30,13 +52,29 @@ struct Desktop {
 };
 } // namespace
 
-AppServices::AppServices(Workspace& workspace, AppIdentity& identity)
-    : AppServices(Ports{workspace, identity, Desktop::shared().clock, Desktop::shared().tasks,
-                        Desktop::shared().timers, Desktop::shared().dialogs, Desktop::shared().loginItem,
-                        Desktop::shared().fileManager}) {}
+AppServices::AppServices(Ports ports, Optional more) : m_ports(ports), m_more(more) {
+    // Kept for the process, as bus objects must not be torn down after the application.
+    static auto* noNotifications = new NoNotifications;
+    static auto* noUpdates = new NoUpdates;
+    static auto* noWakes = new NoWakes;
+    if (!m_more.notifications) m_more.notifications = noNotifications;
+    if (!m_more.updates) m_more.updates = noUpdates;
+    if (!m_more.wake) m_more.wake = noWakes;
+}
+
+AppServices::AppServices(Workspace& workspace, AppIdentity& identity, Optional more, Clock* clock)
+    : AppServices(Ports{workspace, identity, clock ? *clock : Desktop::shared().clock,
+                        Desktop::shared().tasks, Desktop::shared().timers, Desktop::shared().dialogs,
+                        Desktop::shared().loginItem, Desktop::shared().fileManager},
+                  more) {}
 
 AppServices& AppServices::desktop() {
-    static AppServices services(DesktopWorkspace::shared(), Desktop::shared().identity);
+    XdgAppIdentity& identity = Desktop::shared().identity;
+    static auto* notifications = new FreedesktopNotifications(
+        QDBusConnection::sessionBus(), QStringLiteral("Sorvane File"), identity.desktopId());
+    static auto* updates = new NetworkUpdateSource;
+    static auto* wake = new LogindWakeSource;
+    static AppServices services(DesktopWorkspace::shared(), identity, {notifications, updates, wake});
     return services;
 }
 

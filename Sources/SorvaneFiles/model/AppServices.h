@@ -1,6 +1,8 @@
 #pragma once
 // The system services the app model reaches, each behind its port. The program hands
-// in the desktop's implementations (`desktop()`); tests hand in fakes.
+// in the desktop's implementations (`desktop()`); tests hand in fakes. Of the optional
+// ports, one left out does nothing: notifications are dropped, update checks fail and no
+// wake is reported.
 //
 // The services outlive the model that uses them.
 
@@ -11,9 +13,19 @@ class Clock;
 class Dialogs;
 class FileManager;
 class LoginItem;
+class Notifications;
 class TaskRunner;
 class Timers;
+class UpdateSource;
+class WakeSource;
 class Workspace;
+
+/// The ports a test may leave out.
+struct OptionalPorts {
+    Notifications* notifications = nullptr;
+    UpdateSource* updates = nullptr;
+    WakeSource* wake = nullptr;
+};
 
 class AppServices {
   public:
@@ -28,9 +40,12 @@ class AppServices {
         FileManager& fileManager;
     };
 
-    explicit AppServices(Ports ports) : m_ports(ports) {}
-    /// The given workspace and identity, the desktop's own services for the rest.
-    AppServices(Workspace& workspace, AppIdentity& identity);
+    using Optional = OptionalPorts;
+
+    explicit AppServices(Ports ports, Optional more = {});
+    /// The given workspace and identity, the desktop's own services for the rest of the
+    /// ports (with `clock`, that clock instead of the system's).
+    AppServices(Workspace& workspace, AppIdentity& identity, Optional more = {}, Clock* clock = nullptr);
 
     /// The desktop's own services, made on first use and kept for the process.
     static AppServices& desktop();
@@ -43,9 +58,13 @@ class AppServices {
     Dialogs& dialogs() const { return m_ports.dialogs; }
     LoginItem& loginItem() const { return m_ports.loginItem; }
     FileManager& fileManager() const { return m_ports.fileManager; }
+    Notifications& notifications() const { return *m_more.notifications; }
+    UpdateSource& updates() const { return *m_more.updates; }
+    WakeSource& wake() const { return *m_more.wake; }
 
   private:
     Ports m_ports;
+    Optional m_more;
 };
 
 } // namespace sorv::app

@@ -6,7 +6,6 @@
 
 #include "model/AppModel.h"
 #include "model/AppServices.h"
-#include "ports/Clock.h"
 #include "ports/fakes/FakeAppIdentity.h"
 #include "ports/fakes/FakeDialogs.h"
 #include "ports/fakes/FakeFileManager.h"
@@ -14,6 +13,7 @@
 #include "ports/fakes/FakeTaskRunner.h"
 #include "ports/fakes/FakeTimers.h"
 #include "ports/fakes/FakeWorkspace.h"
+#include "ports/linux/SystemClock.h"
 
 #include <QTemporaryDir>
 
