@@ -59,7 +59,9 @@ void TrayIcon::refreshMenu() {
             action->setChecked(item.checked);
         }
         if (item.action == traymenu::Action::quit) action->setShortcut(QKeySequence::Quit);
-        connect(action, &QAction::triggered, this, [this, item] { perform(item); });
+        // Later: acting may change the menu, which must not delete the item being chosen.
+        connect(
+            action, &QAction::triggered, this, [this, item] { perform(item); }, Qt::QueuedConnection);
     }
 }
 
