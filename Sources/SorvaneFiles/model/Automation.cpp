@@ -149,6 +149,7 @@ void Automation::tick() {
         now.since(m_lastTick->first) - (steady - m_lastTick->second) > kWakeJump)
         scheduleWakeTick();
     m_lastTick = {now, steady};
+    ++m_ticks;
 
     m_host.checkForUpdatesIfDue();
     if (m_host.isAutomationPaused()) return;

@@ -128,6 +128,8 @@ class Automation : public QObject {
     std::map<Uuid, std::string> watchedPaths() const { return m_watcherPaths; }
     /// Waits until no automatic run is going (tests, quitting).
     void waitForRuns() { m_pool.waitForDone(); }
+    /// How many ticks ran.
+    int ticks() const { return m_ticks; }
 
     /// "Tidied new items Today at 5:50 PM: …"-style date and time, and the short time alone.
     static QString noteTime(DateTime at);
@@ -153,6 +155,7 @@ class Automation : public QObject {
     std::set<Uuid> m_autoRunning;
     std::unique_ptr<Timer> m_tickTimer, m_firstTick, m_wakeTick;
     std::optional<std::pair<DateTime, double>> m_lastTick; // wall and steady time of the last tick
+    int m_ticks = 0;
     QThreadPool m_pool;
 };
 
