@@ -1,13 +1,27 @@
 // Notifications through a stand-in notification server on the test's private session bus:
-// what is sent, which actions are offered, and which answers are believed.
+// what is sent, which actions are offered, which answers are believed, and an Undo chosen
+// in a notification putting the run back.
 
 #include "ports/linux/FreedesktopNotifications.h"
+
+#ifndef Q_MOC_RUN // moc cannot read the C++20 standard headers these bring in
+#include "app/AppDelegate.h"
+#include "model/AppModel.h"
+#include "model/AppServices.h"
+#include "model/Automation.h"
+#include "model/BuiltInRules.h"
+#include "ports/fakes/FakeAppIdentity.h"
+#include "ports/fakes/FakeColorScheme.h"
+#include "ports/fakes/FakeWorkspace.h"
+#include "theme/Appearance.h"
+#endif
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace sorv::app;
@@ -172,6 +186,49 @@ class NotificationsTest : public QObject {
         notes.post("Tidied Desktop", "Sorted 2 items", std::nullopt);
         QTRY_COMPARE(server.calls.size(), 1);
         QCOMPARE(server.calls.at(0).summary, QString("Tidied Desktop"));
+    }
+
+    void undoChosenInTheNotificationPutsTheRunBack() {
+        StandInServer server({"actions", "body"}, "server-undo");
+        QVERIFY(server.owns());
+        FreedesktopNotifications notes(QDBusConnection::sessionBus(), "Sorvane File", "sorvane-files");
+        QTemporaryDir root;
+        FakeWorkspace workspace;
+        FakeAppIdentity identity;
+        identity.installed = true;
+        FakeColorScheme desktop;
+        AppServices services{workspace, identity, {&notes, nullptr, nullptr}};
+        AppModel model(services, root.filePath("data"));
+        Appearance appearance{desktop, QPalette(Qt::white)};
+        AppDelegate delegate{model, identity, appearance, workspace};
+        delegate.answerNotificationsFrom(notes);
+
+        const QString downloads = root.filePath("Downloads");
+        QVERIFY(QDir().mkpath(downloads));
+        QFile song(downloads + "/song.mp3");
+        QVERIFY(song.open(QIODevice::WriteOnly));
+        song.write("x");
+        song.close();
+        sorv::Profile p = sorv::BuiltInRules::recommendedProfile(downloads.toStdString());
+        p.name = "Downloads";
+        p.options.leaveRecentDays = 0;
+        p.automation.settleSeconds = 0;
+        model.save(p);
+
+        model.automation().autoTidy(p.id, sorv::RunTrigger::watch);
+        model.automation().waitForRuns();
+        QTRY_COMPARE(server.calls.size(), 1);
+        QCOMPARE(server.calls.at(0).summary, QString("Tidied Downloads"));
+        QCOMPARE(server.calls.at(0).actions, (QStringList{"default", "Open", "UNDO", "Undo"}));
+        QVERIFY(!song.exists());
+        QTRY_COMPARE(notes.openCount(), 1);
+        const QString runID = model.lastUndoableRunID();
+        QVERIFY(!runID.isEmpty());
+
+        server.invoke(7, "UNDO");
+        QTRY_VERIFY_WITH_TIMEOUT(song.exists(), 10000);
+        QTRY_VERIFY(model.run() && !model.run()->inProgress());
+        QTRY_VERIFY(model.lastUndoableRunID() != runID);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/ServiceEntry.h"
 #include "model/AppModel.h"
 #include "ports/AppIdentity.h"
+#include "ports/Notifications.h"
 #include "ports/Workspace.h"
 #include "theme/Appearance.h"
 
@@ -58,6 +59,13 @@ void AppDelegate::notificationResponse(const QString& action, const std::optiona
         m_workspace.showMainWindow();
         if (runID) m_model.setSelection(QStringLiteral("history"));
     }
+}
+
+void AppDelegate::answerNotificationsFrom(Notifications& notifications) {
+    connect(&notifications, &Notifications::responded, this,
+            [this](const QString& action, const std::optional<QString>& runID) {
+                notificationResponse(action, runID);
+            });
 }
 
 } // namespace sorv::app

@@ -15,6 +15,7 @@ namespace sorv::app {
 class AppIdentity;
 class AppModel;
 class Appearance;
+class Notifications;
 class Workspace;
 
 namespace notification {
@@ -47,6 +48,8 @@ class AppDelegate : public QObject {
 
     /// The answer to a notification: its action and the run it offers to undo.
     void notificationResponse(const QString& action, const std::optional<QString>& runID);
+    /// Takes the answers to the notifications of `notifications` from now on.
+    void answerNotificationsFrom(Notifications& notifications);
 
   private:
     void act(const LaunchRequest& request, bool forwarded);

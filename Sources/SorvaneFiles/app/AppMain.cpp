@@ -7,7 +7,6 @@
 #include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "ports/AppIdentity.h"
-#include "ports/Notifications.h"
 #include "theme/Appearance.h"
 #include "theme/BrandImages.h"
 #include "theme/Fonts.h"
@@ -65,10 +64,7 @@ int runApp(int argc, char** argv) {
     TrayIcon tray(model, appearance, services.workspace());
     QObject::connect(&instance, &SingleInstance::received, &delegate,
                      [&delegate](const LaunchRequest& forwarded) { delegate.handle(forwarded, true); });
-    QObject::connect(&services.notifications(), &Notifications::responded, &delegate,
-                     [&delegate](const QString& action, const std::optional<QString>& runID) {
-                         delegate.notificationResponse(action, runID);
-                     });
+    delegate.answerNotificationsFrom(services.notifications());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.prepareToQuit(); });
 
     delegate.didFinishLaunching(qgetenv("SORVANE_FILES_APPEARANCE"));
