@@ -9,7 +9,12 @@
 #include "model/BuiltInRules.h"
 #include "ports/fakes/FakeAppIdentity.h"
 #include "ports/fakes/FakeClock.h"
+#include "ports/fakes/FakeDialogs.h"
+#include "ports/fakes/FakeFileManager.h"
+#include "ports/fakes/FakeLoginItem.h"
 #include "ports/fakes/FakeNotifications.h"
+#include "ports/fakes/FakeTaskRunner.h"
+#include "ports/fakes/FakeTimers.h"
 #include "ports/fakes/FakeWakeSource.h"
 #include "ports/fakes/FakeWorkspace.h"
 #include "values/Json.h"
@@ -37,7 +42,13 @@ struct World {
     FakeAppIdentity identity;
     FakeNotifications notes;
     FakeWakeSource wake;
-    AppServices services{workspace, identity, {&notes, nullptr, &wake}, &clock};
+    FakeTaskRunner tasks; // the window's previews, tidies and undos wait for the test
+    FakeTimers timers;
+    FakeDialogs dialogs;
+    FakeLoginItem loginItem;
+    FakeFileManager fileManager;
+    AppServices services{{workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager},
+                         {&notes, nullptr, &wake}};
     std::unique_ptr<AppModel> model;
     std::map<std::string, std::function<void()>> watches; // by folder
 
@@ -129,6 +140,34 @@ class AutomationTest : public QObject {
         w.clock.advance(2);
         w.report(p);
         QVERIFY(w.model->automation().hasPendingLook(p.id));
+    }
+
+    void aChangeDuringAManualTidyWaitsForItThenIsLookedAt() {
+        World w;
+        const Profile p = w.add("Downloads", [](Profile& p) { p.automation.watch = true; });
+        const QString folder = QString::fromStdString(p.sourcePath);
+        World::drop(folder, "photo0.jpg");
+        const Plan plan = w.model->engine()->preview(p, RunTrigger::manual);
+        w.model->execute(plan, "Tidy “Downloads”", RunTrigger::manual);
+        QVERIFY(w.model->runInProgress());
+
+        World::drop(folder, "photo1.jpg");
+        w.report(p);
+        w.clock.advance(30);
+        QVERIFY(!w.running(p)); // no automatic run beside the window's
+        w.model->automation().autoTidy(p.id, RunTrigger::watch);
+        QVERIFY(!w.running(p)); // nor queued behind it
+        QVERIFY(names(folder).contains("photo1.jpg"));
+
+        w.tasks.runAll(); // the manual tidy (and the week's summary)
+        QVERIFY(!w.model->runInProgress());
+        QVERIFY(!names(folder).contains("photo0.jpg"));
+        QVERIFY(names(folder).contains("photo1.jpg"));
+        w.clock.advance(6); // the change seen meanwhile is looked at
+        QVERIFY(w.running(p));
+        w.settle();
+        QVERIFY(!names(folder).contains("photo1.jpg"));
+        QCOMPARE(w.notes.posted.size(), 1);
     }
 
     void failuresBackOffAndAreNotedWithTheirRetry() {
