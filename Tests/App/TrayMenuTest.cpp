@@ -2,6 +2,9 @@
 // lays it out again only when one of them changes.
 
 #include "viewmodels/TrayMenu.h"
+
+#include "AppTestSupport.h"
+
 #include "app/TrayIcon.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
@@ -167,6 +170,13 @@ class TrayMenuTest : public QObject {
         action("History && Undo…")->trigger();
         QTRY_COMPARE(model.selection(), QString("history"));
         QCOMPARE(workspace.shown, 2); // once for the alert above
+
+        // How the menu looks with a setup and a last result, for a person to check.
+        tray.menu().ensurePolished();
+        tray.menu().adjustSize();
+        const QPixmap shot = tray.menu().grab();
+        QVERIFY(shot.width() > 150 && shot.height() > 150);
+        QVERIFY(shot.save(test::screenshotDir() + "/tray-menu.png"));
     }
 };
 
