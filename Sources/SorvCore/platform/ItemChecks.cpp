@@ -154,12 +154,16 @@ Identity identityOf(const struct statx& sx) {
     return out;
 }
 
-bool Status::isSymlink() const { return S_ISLNK(type); }
+bool Status::isSymlink() const {
+    return S_ISLNK(type);
+}
 
-bool Status::isDirectory() const { return S_ISDIR(type); }
+bool Status::isDirectory() const {
+    return S_ISDIR(type);
+}
 
 std::optional<Status> status(const std::string& p) {
-    struct statx sx{};
+    struct statx sx {};
     if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return std::nullopt;
     Status out;
