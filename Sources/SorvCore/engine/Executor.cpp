@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -145,7 +146,10 @@ std::string requiredFolder(const Plan& plan) {
 }
 
 // Folders to create, each once, outermost first, in the order items first need them.
-std::vector<std::string> missingFolders(const std::vector<PlanItem>& items) {
+// The plan's included items, by reference: a plan of 100,000 items is not copied again.
+using IncludedItems = std::vector<std::reference_wrapper<const PlanItem>>;
+
+std::vector<std::string> missingFolders(const IncludedItems& items) {
     std::vector<std::string> folders;
     std::set<std::string> planned;
     // Nothing is created until the list is complete, so each folder is looked at once.
@@ -169,7 +173,7 @@ std::vector<std::string> missingFolders(const std::vector<PlanItem>& items) {
             folders.push_back(*it);
         }
     };
-    for (const auto& item : items) {
+    for (const PlanItem& item : items) {
         if (item.moveTo) need(*item.moveTo);
         if (item.copyTo) need(*item.copyTo);
         if (item.compressTo) need(*item.compressTo);
@@ -179,14 +183,14 @@ std::vector<std::string> missingFolders(const std::vector<PlanItem>& items) {
 
 // The run's operations: the folders to create, then each item's in plan order (an archive
 // and a copy before tags, the item a move replaces before the move).
-std::vector<NewOp> operationsFor(const std::vector<std::string>& folders,
-                                 const std::vector<PlanItem>& items) {
+std::vector<NewOp> operationsFor(const std::vector<std::string>& folders, const IncludedItems& items) {
     std::vector<NewOp> ops;
+    ops.reserve(folders.size() + items.size());
     int seq = 0;
     Canonical canonical;
     for (const auto& folder : folders)
         ops.push_back(folderOp(++seq, OpKind::mkdir, canonical(folder)));
-    for (const auto& pi : items) {
+    for (const PlanItem& pi : items) {
         const std::string path = canonical(pi.item.url);
         const std::string& rule = pi.ruleName;
         if (pi.compressTo)
@@ -532,12 +536,14 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
     const std::string checked = requiredFolder(plan);
     if (!FileOps::existsFollowing(checked)) throw SorvError::missingFolder(checked);
 
-    const std::vector<PlanItem> items = plan.included();
+    IncludedItems items;
+    for (const auto& item : plan.items)
+        if (item.include) items.push_back(std::cref(item));
     const std::vector<NewOp> ops = operationsFor(missingFolders(items), items);
     const std::vector<std::int64_t> ids = journalRun(m_store, runID, plan, trigger, ops);
 
     std::unordered_map<std::string, std::string> planned;
-    for (const auto& item : items)
+    for (const PlanItem& item : items)
         if (item.item.identity) planned.emplace(Paths::canonical(item.item.url), *item.item.identity);
     Performing performing(*this, m_store, {plan.source, plan.root, checked}, std::move(planned), progress,
                           isCancelled);
