@@ -3,18 +3,15 @@
 
 #include "AppTestSupport.h"
 
-#include "model/AppModel.h"
-#include "model/AppServices.h"
-#include "ports/fakes/FakeAppIdentity.h"
-#include "ports/fakes/FakeWorkspace.h"
+#include "TempModel.h"
 #include "viewmodels/MenuCommands.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace sorv::app;
+using sorv::app::test::TempModel;
 using Target = MenuCommands::UndoTarget;
 
 Q_DECLARE_METATYPE(sorv::app::MenuCommands::UndoTarget)
@@ -46,11 +43,8 @@ class MenuCommandsTest : public QObject {
     }
 
     void textFieldsAreRecognisedAndTheirTypingUndone() {
-        QTemporaryDir data;
-        FakeWorkspace workspace;
-        FakeAppIdentity identity;
-        AppServices services(workspace, identity);
-        AppModel model(services, data.filePath("data"));
+        TempModel world;
+        AppModel& model = *world.model;
         MenuCommands commands(model);
 
         QQmlEngine engine;
@@ -81,11 +75,8 @@ class MenuCommandsTest : public QObject {
     }
 
     void selectionCommands() {
-        QTemporaryDir data;
-        FakeWorkspace workspace;
-        FakeAppIdentity identity;
-        AppServices services(workspace, identity);
-        AppModel model(services, data.filePath("data"));
+        TempModel world;
+        AppModel& model = *world.model;
         MenuCommands commands(model);
         commands.showHistory();
         QCOMPARE(model.selection(), QString("history"));
@@ -98,7 +89,7 @@ class MenuCommandsTest : public QObject {
         QCOMPARE(model.selection(), QString("help"));
         commands.setAutomationPaused(true);
         QVERIFY(model.automationPaused());
-        QCOMPARE(workspace.shown, 0); // no command brings the window forward
+        QCOMPARE(world.workspace.shown, 0); // no command brings the window forward
     }
 };
 
