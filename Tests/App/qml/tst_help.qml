@@ -71,6 +71,8 @@ Item {
             compare(list.currentIndex, -1)
             mouseClick(list.itemAtIndex(4))
             compare(view.topic, "Duplicates")
+            mouseClick(list.itemAtIndex(4), undefined, undefined, Qt.LeftButton, Qt.ControlModifier)
+            compare(view.topic, "", "a Control-click on the chosen topic clears it")
         }
 
         function test_text_stays_narrow_on_a_wide_window() {

@@ -74,7 +74,12 @@ SplitView {
             Accessible.role: Accessible.ListItem
             Accessible.name: row.title
             Accessible.selected: row.highlighted
-            onClicked: root.topic = (row.highlighted && (Qt.application.keyboardModifiers & Qt.ControlModifier)) ? "" : row.title
+
+            // The click's own modifiers: the application object has no keyboard state to ask.
+            MouseArea {
+                anchors.fill: parent
+                onClicked: mouse => root.topic = (row.highlighted && (mouse.modifiers & Qt.ControlModifier)) ? "" : row.title
+            }
 
             contentItem: RowLayout {
                 spacing: 8
