@@ -22,6 +22,8 @@ class AppHelpersTest : public QObject {
     void bytesInTheFileStyle();
     void tildeOnlyOnAPathBoundary_data();
     void tildeOnlyOnAPathBoundary();
+    void outsideTextIsIsolatedWithItsFormatCharactersVisible_data();
+    void outsideTextIsIsolatedWithItsFormatCharactersVisible();
     void datesInTheUsersLocale();
     void autostartExecIsQuoted_data();
     void autostartExecIsQuoted();
@@ -112,6 +114,30 @@ void AppHelpersTest::tildeOnlyOnAPathBoundary() {
     QFETCH(QString, home);
     QFETCH(QString, text);
     QCOMPARE(fmt::tilde(path, home), text);
+}
+
+void AppHelpersTest::outsideTextIsIsolatedWithItsFormatCharactersVisible_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
+    QTest::newRow("plain") << "report.pdf" << fsi + "report.pdf" + pdi;
+    QTest::newRow("right-to-left script stays") << QString::fromUtf8("تقرير.pdf")
+                                                << fsi + QString::fromUtf8("تقرير.pdf") + pdi;
+    QTest::newRow("right-to-left override") << QString::fromUtf8("evil\u202etxt.exe")
+                                            << fsi + "evil\\u202etxt.exe" + pdi;
+    QTest::newRow("an isolate cannot close ours") << QString::fromUtf8("a\u2069b\u2066c")
+                                                  << fsi + "a\\u2069b\\u2066c" + pdi;
+    QTest::newRow("marks and zero width") << QString::fromUtf8("a\u200eb\u200fc\u200bd\ufeffe\u061cf")
+                                          << fsi + "a\\u200eb\\u200fc\\u200bd\\ufeffe\\u061cf" + pdi;
+    QTest::newRow("a new line cannot forge a row") << "a\nb\tc" << fsi + "a\\x0ab\\x09c" + pdi;
+    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << fsi + "a\\u2028b" + pdi;
+    QTest::newRow("empty") << "" << "";
+}
+
+void AppHelpersTest::outsideTextIsIsolatedWithItsFormatCharactersVisible() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(fmt::shown(text), shown);
 }
 
 void AppHelpersTest::datesInTheUsersLocale() {

@@ -1,6 +1,7 @@
 #include "model/Formatting.h"
 
 #include "values/PathText.h"
+#include "values/VisibleText.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -102,6 +103,13 @@ QString tilde(const QString& path, const QString& home) {
     if (path == base) return QStringLiteral("~");
     if (path.startsWith(base + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(base.size());
     return path;
+}
+
+QString shown(const QString& text) {
+    if (text.isEmpty()) return text;
+    const QByteArray utf8 = text.toUtf8();
+    const std::string visible = sorv::visibleText(std::string_view(utf8.constData(), utf8.size()));
+    return QChar(0x2068) + QString::fromStdString(visible) + QChar(0x2069);
 }
 
 QString tilde(const QString& path) {

@@ -7,7 +7,10 @@
 //    ("5:50 PM"), or a relative medium date with the short time ("Today, 5:50 PM",
 //    "Yesterday, 9:05 AM", "Dec 1, 2026, 5:50 PM");
 //  - paths with the home folder written "~", only where the home folder ends at a "/"
-//    ("/home/u2" stays as it is for the home "/home/u").
+//    ("/home/u2" stays as it is for the home "/home/u");
+//  - text from the disk or from outside (names, paths, setup names) isolated from the text
+//    around it, its invisible and bidirectional format characters and controls made visible,
+//    so that "evil\u202etxt.exe" can neither pass for a text file nor turn its row around.
 // Any thread may call the functions; QML reaches them through the singleton `Fmt`.
 
 #include <QDateTime>
@@ -29,6 +32,11 @@ bool isSameDay(DateTime date, DateTime now);
 QString tilde(const QString& path, const QString& home);
 /// `tilde` with the user's home folder.
 QString tilde(const QString& path);
+/// Outside text as shown: every control and invisible or bidirectional format character as a
+/// visible "\u202e"-style escape (as the command-line tool writes them), the whole wrapped
+/// in a first-strong isolate so it cannot reorder what stands around it. Plain text only:
+/// show it with a plain-text format.
+QString shown(const QString& text);
 
 QDateTime toQDateTime(DateTime date);
 DateTime fromQDateTime(const QDateTime& date);
@@ -49,6 +57,7 @@ class Fmt : public QObject {
         return fmt::relativeDateTime(fmt::fromQDateTime(date));
     }
     Q_INVOKABLE QString tilde(const QString& path) const { return fmt::tilde(path); }
+    Q_INVOKABLE QString shown(const QString& text) const { return fmt::shown(text); }
 };
 
 } // namespace sorv::app

@@ -1,0 +1,18 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Sorvane
+
+// Placeholder until this screen is built.
+Pane {
+    id: root
+
+    required property string profileId
+
+    padding: 0
+
+    ContentUnavailable {
+        anchors.fill: parent
+        title: "Folder setup"
+    }
+}
