@@ -121,17 +121,18 @@ void AppHelpersTest::outsideTextIsIsolatedWithItsFormatCharactersVisible_data() 
     QTest::addColumn<QString>("shown");
     const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
     QTest::newRow("plain") << "report.pdf" << fsi + "report.pdf" + pdi;
-    QTest::newRow("right-to-left script stays") << QString::fromUtf8("تقرير.pdf")
-                                                << fsi + QString::fromUtf8("تقرير.pdf") + pdi;
-    QTest::newRow("right-to-left override") << QString::fromUtf8("evil\u202etxt.exe")
-                                            << fsi + "evil\\u202etxt.exe" + pdi;
-    QTest::newRow("an isolate cannot close ours") << QString::fromUtf8("a\u2069b\u2066c")
-                                                  << fsi + "a\\u2069b\\u2066c" + pdi;
+    QTest::newRow("right-to-left script stays")
+        << QString::fromUtf8("تقرير.pdf") << fsi + QString::fromUtf8("تقرير.pdf") + pdi;
+    QTest::newRow("right-to-left override")
+        << QString::fromUtf8("evil\u202etxt.exe") << fsi + "evil\\u202etxt.exe" + pdi;
+    QTest::newRow("an isolate cannot close ours")
+        << QString::fromUtf8("a\u2069b\u2066c") << fsi + "a\\u2069b\\u2066c" + pdi;
     QTest::newRow("marks and zero width") << QString::fromUtf8("a\u200eb\u200fc\u200bd\ufeffe\u061cf")
                                           << fsi + "a\\u200eb\\u200fc\\u200bd\\ufeffe\\u061cf" + pdi;
     QTest::newRow("a new line cannot forge a row") << "a\nb\tc" << fsi + "a\\x0ab\\x09c" + pdi;
     QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << fsi + "a\\u2028b" + pdi;
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void AppHelpersTest::outsideTextIsIsolatedWithItsFormatCharactersVisible() {
