@@ -189,23 +189,33 @@ TEST_F(CliCommandTest, ListShowsEachSetupWithItsAutomation) {
 TEST_F(CliCommandTest, HistoryListsTheNewestRunsUpToTheCount) {
     EXPECT_EQ(cli({"history"}).out, "Nothing tidied yet.\n");
     journalRuns(inHome("Downloads"), 25);
+    // A count is a whole number of at least 1 written plainly; anything else is a usage
+    // error (0 lines, status 1) rather than another number read into it.
     const std::pair<std::vector<std::string>, size_t> cases[] = {
         {{"history"}, 20},
         {{"history", "5"}, 5},
-        {{"history", "+3"}, 3},
+        {{"history", "007"}, 7},
         {{"history", "30"}, 25},
-        {{"history", "lots"}, 20},
-        {{"history", "0"}, 20},
-        {{"history", "--", "-5"}, 20},
-        {{"history", "99999999999999999999"}, 20},
+        {{"history", "99999999999999999999"}, 25},
         {{"history", "3000000000"}, 25},
-        {{"history", "9223372036854775807"}, 25},
         {{"history", "5", "1"}, 5},
+        {{"history", "+3"}, 0},
+        {{"history", "0"}, 0},
+        {{"history", "000"}, 0},
+        {{"history", "lots"}, 0},
+        {{"history", "5x"}, 0},
+        {{"history", ""}, 0},
+        {{"history", "--", "-5"}, 0},
     };
     for (const auto& [args, lines] : cases) {
         const auto r = cli(args);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, lines ? 0 : 1) << ::testing::PrintToString(args);
         EXPECT_EQ(lineCount(r.out), lines) << ::testing::PrintToString(args);
+        if (!lines) {
+            EXPECT_TRUE(r.err.starts_with("A count is a whole number of at least 1, such as 5.\n\n"
+                                          "Sorvane File command line"))
+                << r.err;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "RefusingDisk.h"
 #include "TestSupport.h"
 #include "engine/Executor.h"
 #include "engine/Undoer.h"
@@ -341,5 +342,43 @@ TEST_F(ExecutorRunTest, ResultsThatCannotBeSavedStopTheRunWhichIsSettledFromTheD
         EXPECT_TRUE(undone.problems.empty());
         EXPECT_EQ(namesIn(src()).size(), size_t{count});
         EXPECT_TRUE(namesIn(dir / "out").empty());
+    }
+}
+
+// FAT and exFAT through FUSE cannot rename without replacing, nor link: a tidy there
+// still moves and copies, and undoes. Where every item meant for a folder the run made
+// failed, the folder goes again, so that no empty kind folders are left.
+TEST_F(ExecutorRunTest, ADiskThatCannotRenameWithoutReplacingIsTidiedAndLeftClean) {
+    for (const bool renames : {true, false}) {
+        SCOPED_TRACE(renames ? "plain renames work" : "every rename is refused");
+        removeTree(src());
+        removeTree(dir / "out");
+        Plan p = plan();
+        writeFile(src("a.pdf"), "A");
+        writeFile(src("b.jpg"), "B");
+        writeFile(out("PDFs/a.pdf"), "taken"); // its own clash, refused either way
+        PlanItem b = item(src("b.jpg"), out("Images/2020/b.jpg"));
+        b.copyTo = out("Copies/b.jpg");
+        p.items = {item(src("a.pdf"), out("PDFs/a.pdf")), b};
+
+        RefusingDisk fat(renames);
+        const auto outcome = executor.run(p, RunTrigger::manual);
+        ASSERT_EQ(outcome.errors.size(), renames ? 1u : 2u);
+        EXPECT_EQ(outcome.errors[0].message, "An item with this name is already there.");
+        EXPECT_EQ(readFile(out("PDFs/a.pdf")), "taken");
+        EXPECT_EQ(exists(out("Images/2020/b.jpg")), renames);
+        EXPECT_EQ(exists(out("Copies/b.jpg")), renames);
+        if (!renames) {
+            EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{"PDFs"}) << "made folders removed";
+            for (const auto& op : ops(outcome)) {
+                if (op.kind == OpKind::mkdir) EXPECT_EQ(op.state, OpState::undone) << op.src;
+            }
+            EXPECT_FALSE(store->run(outcome.run.id)->canUndo());
+            continue;
+        }
+        const auto undone = undoer.undo(outcome.run.id, std::nullopt, false);
+        EXPECT_TRUE(undone.problems.empty());
+        EXPECT_EQ(readFile(src("b.jpg")), "B");
+        EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{"PDFs"});
     }
 }

@@ -73,7 +73,7 @@ TEST(ItemIdentityTest, AReusedInodeOrAnotherTypeIsAnotherItem) {
         Sameness expected;
     } cases[] = {
         {"2049:77:f:1700000000.000000001", 10, file, Sameness::same},
-        {"2049:77:f:1700000000.000000001", 10, {"2049:77:f:1700000099.5", 10}, Sameness::otherItem},
+        {"2049:77:f:1700000000.000000001", 10, {"2049:77:f:1700000099.5", 10}, Sameness::reusedInode},
         {"2049:77:f:1700000000.000000001", 10, folder, Sameness::otherType},
         {"2049:78:f:1700000000.000000001", 10, file, Sameness::otherItem},
         {"2049:77:f", 10, file, Sameness::same}, // no birth time on one side: device and inode decide
@@ -82,6 +82,16 @@ TEST(ItemIdentityTest, AReusedInodeOrAnotherTypeIsAnotherItem) {
         {"2049:77", 10, folder, Sameness::otherType}, // its size says it was a file
         {"2049:77", std::nullopt, folder, Sameness::same},
         {"2049:77", std::nullopt, {"2049:80:d", std::nullopt}, Sameness::otherItem},
+        // Without birth times: the inode's generation, else a file's modification time.
+        {"2049:77:f:g51", 10, {"2049:77:f:g51", 10}, Sameness::same},
+        {"2049:77:f:g51", 10, {"2049:77:f:g52", 10}, Sameness::reusedInode},
+        {"2049:77:f:g51", 10, {"2049:78:f:g51", 10}, Sameness::otherItem},
+        {"2049:77:f:m1700000000.000000001", 10, {"2049:77:f:m1700000000.000000001", 10}, Sameness::same},
+        {"2049:77:f:m1700000000.000000001",
+         10,
+         {"2049:77:f:m1700000500.000000000", 10},
+         Sameness::cannotTell},
+        {"2049:77:f:m1700000000.000000001", 10, {"2049:77:f:g52", 10}, Sameness::reusedInode},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ItemChecks::compare(c.recorded, c.size, c.now), c.expected)

@@ -1,4 +1,5 @@
 #include "platform/FileOps.h"
+#include "RefusingDisk.h"
 #include "TestSupport.h"
 
 #include <cerrno>
@@ -99,4 +100,32 @@ TEST(FileOpsErrorTest, MapsErrorNumbersBySymbol) {
     }
     EXPECT_TRUE(FileOps::isCrossDevice(FileError(FileError::fileWriteUnknown, "/to", "/to", EXDEV)));
     EXPECT_FALSE(FileOps::isCrossDevice(std::runtime_error("x")));
+}
+
+// A disk that refuses the no-replace flag and hard links still renames files and folders,
+// and still never replaces anything.
+TEST_F(FileOpsTest, ADiskThatRefusesTheFlagAndLinksStillRenamesWithoutReplacing) {
+    RefusingDisk fat;
+    writeFile(dir / "a.txt", "A");
+    writeFile(dir / "folder/x", "X");
+    writeFile(dir / "taken.txt", "T");
+    makeDirs(dir / "empty");
+
+    FileOps::rename(dir / "a.txt", dir / "b.txt");
+    FileOps::rename(dir / "folder", dir / "moved");
+    EXPECT_EQ(readFile(dir / "b.txt"), "A");
+    EXPECT_EQ(readFile(dir / "moved/x"), "X");
+    EXPECT_FALSE(exists(dir / "a.txt"));
+    EXPECT_FALSE(exists(dir / "folder"));
+
+    for (const char* target : {"taken.txt", "empty"}) {
+        try {
+            FileOps::rename(dir / "b.txt", dir / target);
+            FAIL() << "replaced " << target;
+        } catch (const FileError& e) {
+            EXPECT_TRUE(FileOps::isOccupied(e)) << target << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(readFile(dir / "taken.txt"), "T");
+    EXPECT_EQ(readFile(dir / "b.txt"), "A");
 }

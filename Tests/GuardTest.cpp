@@ -84,11 +84,49 @@ TEST_F(GuardTest, RefusalsInOrder) {
             << c.path << " roots " << testing::PrintToString(c.roots);
 }
 
+// One checker judges a folder once for all its items, yet each item's own name still
+// counts: an app library, or a name right below the home folder.
+TEST_F(GuardTest, ItemsOfOneFolderAreEachJudgedByTheirOwnNameToo) {
+    makeDirs(h("Downloads/Tool.app/Contents"));
+    Guard::Checker checker({home});
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {h("Downloads/a.txt"), std::nullopt},
+        {h("Downloads/Old.photoslibrary"),
+         "\u201cOld.photoslibrary\u201d is an app library; moving it would break the app that uses it."},
+        {h("Downloads/b.txt"), std::nullopt},
+        {h("Downloads/Tool.app/Contents/x"),
+         "It is inside \u201cTool.app\u201d, and things inside apps and packages are never changed."},
+        {h("Downloads/Tool.app/Contents/y"),
+         "It is inside \u201cTool.app\u201d, and things inside apps and packages are never changed."},
+        {h("notes.txt"), std::nullopt},
+        {h(".ssh"), "It is hidden app or system data in your home folder (.ssh)."},
+        {h("Library"), kLibrary},
+        {h("Music/iTunes"), "It belongs to the iTunes library, which its app manages."},
+        {h("Music/Other"), std::nullopt},
+        {home, std::nullopt},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [path, expected] : cases)
+            EXPECT_EQ(checker.refusal(path), expected) << path;
+}
+
 TEST_F(GuardTest, WalkStartsBelowTheChosenRoot) {
     // A root that itself lies inside a package is not refused on that account.
     makeDirs(h("Downloads/Kit.app/Resources"));
     EXPECT_EQ(Guard::refusal(h("Downloads/Kit.app/Resources/a.png"), {h("Downloads/Kit.app/Resources")}),
               std::nullopt);
+}
+
+// A folder named through a link, leading outside the home folder, is the folder it leads
+// to: its items are inside it, by either path, and nothing beside it is.
+TEST_F(GuardTest, ARootNamedThroughALinkIsTheFolderItLeadsTo) {
+    writeFile(tmp / "disk/stuff/a.txt");
+    writeFile(tmp / "disk/other.txt");
+    ASSERT_EQ(symlink((tmp / "disk/stuff").c_str(), h("stuff").c_str()), 0);
+    const std::vector<std::string> roots{h("stuff")};
+    EXPECT_EQ(Guard::refusal(tmp / "disk/stuff/a.txt", roots), std::nullopt);
+    EXPECT_EQ(Guard::refusal(h("stuff/a.txt"), roots), std::nullopt);
+    EXPECT_EQ(Guard::refusal(tmp / "disk/other.txt", roots), kOutside);
 }
 
 TEST_F(GuardTest, AppDataFoldersPointedElsewhereAreRefused) {

@@ -18,8 +18,8 @@ const std::string kAppData =
 const std::string kSystem =
     "This is a system folder. Tidying it could stop your computer or its apps from working.";
 const std::string kHome =
-    "Your whole home folder can\u2019t be tidied: it holds your Library and app data. Choose a "
-    "folder inside it, such as Downloads or Desktop.";
+    "Your whole home folder can\u2019t be tidied: it holds your settings and app data in hidden folders. "
+    "Choose a folder inside it, such as Downloads or Desktop.";
 const std::string kDrivesHolder =
     "This is the folder that holds your cloud drives. Choose a folder inside one of them.";
 const std::string kInDrive =

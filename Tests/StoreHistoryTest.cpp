@@ -1,6 +1,9 @@
 #include "StoreFixture.h"
 
 #include "journal/ProcessIdentity.h"
+#include "values/TextKey.h"
+
+#include <sqlite3.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -139,4 +142,61 @@ TEST_F(StoreHistoryTest, RecentFilingOfASetup) {
     EXPECT_TRUE(store.filedBySorvane("/d/c", DateTime::now().adding(30)));
     EXPECT_FALSE(store.filedBySorvane("/d/c", DateTime::now().adding(90)));
     EXPECT_FALSE(store.filedBySorvane("/d/e", DateTime::now()));
+}
+
+// Searches of three characters or more go through the substring index, filled as searches
+// need it; they find what a scan of every key finds, in the same order, also for the
+// operations journaled since (while another program writes, the index waits), and never
+// an operation whose run was forgotten.
+TEST_F(StoreHistoryTest, SearchThroughTheIndexFindsWhatAScanOfTheKeysFinds) {
+    auto run = begin();
+    auto forgotten = begin();
+    int seq = 0;
+    auto moves = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            journal(run, op(++seq, OpKind::move, name, std::string("/d/Sorted") + (name + 2)), OpState::done);
+    };
+    const auto scanned = [&](const std::string& folded) {
+        std::string pattern = "%";
+        for (char c : folded) {
+            if (c == '\\' || c == '%' || c == '_') pattern += '\\';
+            pattern += c;
+        }
+        std::vector<std::string> items;
+        for (const auto& row : store.db().query(
+                 "SELECT item FROM ops WHERE kind IN ('move','trash','copy') AND state IN ('done','unknown',"
+                 "'undone') AND find LIKE ? ESCAPE '\\' ORDER BY id DESC",
+                 {pattern + "%"}))
+            items.push_back(*row.string("item"));
+        return items;
+    };
+    const auto sameAsAScan = [&] {
+        for (const char* query :
+             {"pdf", "RÉSUMÉ", "esu", "\"hi\"", "y_z", "%y", "sorted/", "/d/", "old.pdf", "newcomer",
+              "copies", "forgotten", "2020/img", "later", "nothing like it", "ab", "d", "pdf\n/d/sorted"})
+            EXPECT_EQ(found(query), scanned(TextKey::fold(query))) << query;
+    };
+
+    moves({"/d/Report.pdf", "/d/résumé.pdf", "/d/say \"hi\".txt", "/d/ab", "/d/x%y_z.doc",
+           "/d/Photos/2020/IMG.jpg"});
+    // An older copy sent to the Trash: its item is the newcomer, its source the old copy.
+    journal(run, op(++seq, OpKind::trash, "/d/Sorted/old.pdf", {}, "replaced", "/d/newcomer.pdf"),
+            OpState::done);
+    journal(run, op(++seq, OpKind::copy, "/d/keep.txt", "/d/Copies/keep.txt"), OpState::done);
+    journal(forgotten, op(1, OpKind::move, "/d/forgotten.pdf", "/d/Sorted/forgotten.pdf"), OpState::done);
+    sameAsAScan();
+    EXPECT_EQ(found("old.pdf"), std::vector<std::string>{"/d/newcomer.pdf"});
+    EXPECT_EQ(found("forgotten").size(), 1u);
+    store.finishRun(forgotten, RunStatus::done);
+    store.deleteRun(forgotten);
+
+    moves({"/d/later.pdf", "/d/later résumé.txt"});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((store.folder() + "/" + Store::kDatabaseName).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sameAsAScan();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    sameAsAScan();
+    EXPECT_EQ(found("pdf").size(), 4u);
 }

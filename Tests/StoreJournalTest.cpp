@@ -1,3 +1,4 @@
+#include "RefusedWrites.h"
 #include "StoreFixture.h"
 
 #include "journal/ProcessIdentity.h"
@@ -401,6 +402,38 @@ TEST_F(StoreJournalTest, ReconcileInterruptedSettlesOnlyRunsWhoseOwnerHasGone) {
     kill(sleeper, SIGKILL);
     waitpid(sleeper, nullptr, 0);
     EXPECT_EQ(store.reconcileInterrupted(), 2);
+}
+
+TEST_F(StoreJournalTest, SettlingTheJournalRefusesLeavesTheRunForTheNextStart) {
+    // A tidy cut off with a move never written back, and an undo cut off with a move put
+    // back but never written: a full data disk may take the small write of a run's status
+    // but not the decisions for its operations.
+    writeFile(f("A/moved"));
+    writeFile(f("back"));
+    auto tidy = insertRun("running", DateTime::now(), goneIdentity());
+    auto planned = journal(tidy, op(1, OpKind::move, f("moved"), f("A/moved")), OpState::planned);
+    auto undo = insertRun("undoing", DateTime::now(), goneIdentity());
+    auto undoing = journal(undo, op(1, OpKind::move, f("back"), f("B/back")), OpState::undoing);
+
+    {
+        RefusedWrites full(store.db(), {"ops"});
+        // The fixture's own run, without operations, is all that settles.
+        EXPECT_EQ(store.settleInterrupted(), std::vector<std::string>{run});
+        EXPECT_FALSE(store.reconcile(tidy));
+        EXPECT_FALSE(store.reconcileUndo(undo));
+    }
+    EXPECT_EQ(store.run(tidy)->status, RunStatus::running) << "not finished over planned operations";
+    EXPECT_EQ(store.run(undo)->status, RunStatus::undoing) << "not labelled by operations still marked";
+    EXPECT_EQ(stateOf(planned), OpState::planned);
+    EXPECT_EQ(stateOf(undoing), OpState::undoing);
+
+    // Once the journal takes writes again, the next start settles both from the disk.
+    EXPECT_EQ(store.settleInterrupted(), (std::vector<std::string>{tidy, undo}));
+    EXPECT_EQ(stateOf(planned), OpState::done);
+    EXPECT_EQ(store.run(tidy)->status, RunStatus::interrupted);
+    EXPECT_EQ(store.run(tidy)->moved, 1);
+    EXPECT_EQ(stateOf(undoing), OpState::undone);
+    EXPECT_EQ(store.run(undo)->status, RunStatus::undone);
 }
 
 TEST_F(StoreJournalTest, AbandonedRunIsRecoveredAndALiveUndoIsBusy) {

@@ -8,6 +8,7 @@
 #include <future>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -74,10 +75,35 @@ TEST_F(StoreTest, DataFolderAndDatabaseArePrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(StoreTest, OpeningWhereAFileStandsFails) {
+// The failure names the data folder and what in its path stopped it.
+TEST_F(StoreTest, OpeningWhereAFileStandsFailsNamingTheFolderAndWhy) {
     writeFile(dir / "plain");
-    EXPECT_THROW(Store{dir / "plain"}, FileError);
-    EXPECT_THROW(Store{dir / "plain/sub"}, FileError);
+    makeDirs(dir / "locked");
+    ::chmod((dir / "locked").c_str(), 0500);
+    const struct {
+        std::string folder;
+        std::string message;
+    } cases[] = {
+        {dir / "plain", "Sorvane File couldn\u2019t make the folder \u201c" + dir / "plain" +
+                            "\u201d: \u201c" + dir / "plain" + "\u201d is a file, not a folder."},
+        {dir / "plain/Sorvane Files", "Sorvane File couldn\u2019t make the folder \u201c" +
+                                          dir / "plain/Sorvane Files" + "\u201d: \u201c" + dir / "plain" +
+                                          "\u201d is a file, not a folder."},
+        {dir / "locked/data", "Sorvane File couldn\u2019t make the folder \u201c" + dir / "locked/data" +
+                                  "\u201d: Sorvane File isn\u2019t allowed to write in \u201c" +
+                                  dir / "locked" + "\u201d. Check its permissions."},
+    };
+    for (const auto& c : cases) {
+        if (c.folder.find("locked") != std::string::npos && ::geteuid() == 0)
+            continue; // root writes anywhere
+        try {
+            Store store(c.folder);
+            ADD_FAILURE() << "opened " << c.folder;
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    ::chmod((dir / "locked").c_str(), 0700);
 }
 
 TEST_F(StoreTest, ReopeningChangesNothing) {

@@ -1,4 +1,5 @@
 #include "engine/Undoer.h"
+#include "RefusedWrites.h"
 #include "TestSupport.h"
 #include "engine/Executor.h"
 #include "journal/Store.h"
@@ -441,4 +442,66 @@ TEST_F(UndoerTest, CopyBackAcrossDisksThatStoppedBeforeTheRemovalIsFinished) {
         EXPECT_EQ(exists(dst), false);
         EXPECT_EQ(exists(dir / "src/photo (restored).jpg"), !c.finished);
     }
+}
+
+// A full data disk during an undo: the items go back, but neither their results nor the
+// settling from the disk can be written. The undo says so instead of claiming success,
+// and the run, still undoing, is settled from the disk once the journal takes writes.
+TEST_F(UndoerTest, AnUndoWhoseResultsCannotBeWrittenSaysSoAndIsSettledLater) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> moves;
+    for (int i = 0; i < 300; ++i) {
+        writeFile(dir / ("src/f" + std::to_string(i)), "x");
+        moves.emplace_back(dir / ("src/f" + std::to_string(i)), dir / ("src/Out/f" + std::to_string(i)));
+    }
+    const std::string run = tidy(dir / "src", moves);
+
+    std::optional<RefusedWrites> full;
+    const auto outcome = undoer.undo(run, std::nullopt, false, [&](int done, int) {
+        if (done == 100) full.emplace(store.db(), std::vector<std::string>{"ops"});
+    });
+    full.reset();
+
+    ASSERT_TRUE(outcome.journalError);
+    EXPECT_TRUE(outcome.problems.empty());
+    EXPECT_NE(outcome.summary().find("couldn\u2019t save this in its journal"), std::string::npos)
+        << outcome.summary();
+    EXPECT_EQ(store.run(run)->status, RunStatus::undoing);
+    EXPECT_EQ(namesIn(dir / "src").size(), 300u) << "every item is back";
+
+    EXPECT_EQ(store.reconcileInterrupted(), 1);
+    EXPECT_EQ(store.run(run)->status, RunStatus::undone);
+    const auto again = undoer.undo(run, std::nullopt, false);
+    EXPECT_EQ(again.summary(), "No items needed to be moved back.");
+}
+
+// On a disk without birth times (ext4 with small inodes, as older and small volumes are)
+// a file made after the tidy may get the moved file's freed inode. The inode's generation
+// tells it apart, whatever its size; the moved file itself, written to since, still goes
+// back.
+TEST_F(UndoerTest, AStrangerOnADiskWithoutBirthTimesIsLeftThere) {
+    LoopMount disk({"/usr/sbin/mkfs.ext4", "-q", "-F", "-I", "128"}, 8);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    writeFile(disk / "a.pdf", "orig\n");
+    writeFile(disk / "b.pdf", "mine\n");
+    const std::string run = tidy(disk.path(), {{disk / "a.pdf", disk / "PDFs/2020/a.pdf"},
+                                               {disk / "b.pdf", disk / "PDFs/2020/b.pdf"}});
+    const auto before = ItemChecks::identity(disk / "PDFs/2020/a.pdf");
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->id.find(":g"), std::string::npos) << before->id;
+
+    removeTree(disk / "PDFs/2020/a.pdf");
+    writeFile(disk / "PDFs/2020/a.pdf", "othr\n");
+    writeFile(disk / "PDFs/2020/b.pdf", "mine, edited\n");
+    const auto after = ItemChecks::identity(disk / "PDFs/2020/a.pdf");
+    ASSERT_TRUE(after);
+    if (before->id.substr(0, before->id.rfind(':')) != after->id.substr(0, after->id.rfind(':')))
+        GTEST_SKIP() << "the file system gave the new file another inode";
+
+    const auto outcome = undoer.undo(run, std::nullopt, false);
+    ASSERT_EQ(outcome.problems.size(), 1u);
+    EXPECT_TRUE(outcome.problems[0].message.starts_with("A different item now has this name"))
+        << outcome.problems[0].message;
+    EXPECT_FALSE(exists(disk / "a.pdf"));
+    EXPECT_EQ(readFile(disk / "PDFs/2020/a.pdf"), "othr\n");
+    EXPECT_EQ(readFile(disk / "b.pdf"), "mine, edited\n");
 }

@@ -5,7 +5,10 @@
 // insertOps of 10,000 and 50,000 operations, and update in batches of 250, on the store
 // (write-ahead log, full synchronous writes), each beside the same rows written by a bare
 // sqlite3 loop in one transaction on a database opened the same way; then search latency
-// over 100,000 and 1,000,000 operation rows.
+// over 100,000 and 1,000,000 operation rows, a hit and a miss, through the store (its
+// substring index) beside a scan of every search key (how it searched before the index),
+// with the goal: at most 150 ms at a million operations. Searches fill the index as they
+// go; here it is filled before the timing, and the time that took is printed too.
 #include "journal/Store.h"
 #include "model/Plan.h"
 #include "values/TextKey.h"
@@ -163,7 +166,8 @@ int main(int argc, char** argv) {
                     storeUpdate, bareUpdate, storeUpdate / bareUpdate);
     }
 
-    std::printf("\n%-28s %12s %12s\n", "search (limit 100)", "hit ms", "miss ms");
+    std::printf("\n%-20s %10s %10s %10s %10s %10s\n", "search (limit 100)", "hit ms", "miss ms", "scan hit",
+                "scan miss", "goal ms");
     Store store((folder / "search").string());
     int rows = 0;
     for (int target : {100000, 1000000}) {
@@ -174,17 +178,37 @@ int main(int argc, char** argv) {
             updateInBatches(store, ids, 5000);
             rows += n;
         }
+        // What searches add to the index as they go, all at once here.
+        auto t0 = Clock::now();
+        store.indexSearchKeys(target);
+        const double indexing = secondsSince(t0);
+        const int repeats = 5;
         auto time = [&](const char* query) {
             auto t = Clock::now();
-            const int repeats = 5;
             size_t hits = 0;
             for (int i = 0; i < repeats; ++i)
                 hits += store.search(query, 100).size();
             (void)hits;
             return secondsSince(t) * 1000.0 / repeats;
         };
-        std::printf("%-28s %12.2f %12.2f\n", (std::to_string(target) + " rows").c_str(), time("resume 7"),
-                    time("no such name anywhere"));
+        // The statement searches ran before the index, on the same rows.
+        auto scan = [&](const char* query) {
+            std::string pattern = "%" + TextKey::fold(query) + "%";
+            auto t = Clock::now();
+            for (int i = 0; i < repeats; ++i)
+                (void)store.db().query(
+                    "SELECT ops.*, runs.id AS rid FROM ops JOIN runs ON runs.id = ops.run_id "
+                    "WHERE ops.kind IN ('move','trash','copy') AND ops.state IN "
+                    "('done','unknown','undone') AND ops.find LIKE ? ESCAPE '\\' ORDER BY "
+                    "ops.id DESC LIMIT 100",
+                    {pattern});
+            return secondsSince(t) * 1000.0 / repeats;
+        };
+        const char* hit = "resume 7";
+        const char* miss = "no such name anywhere";
+        std::printf("%-20s %10.2f %10.2f %10.2f %10.2f %10s   (indexing the new rows took %.1f s)\n",
+                    (std::to_string(target) + " rows").c_str(), time(hit), time(miss), scan(hit), scan(miss),
+                    target == 1000000 ? "150" : "-", indexing);
     }
     fs::remove_all(folder);
     return 0;

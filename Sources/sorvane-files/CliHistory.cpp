@@ -1,3 +1,4 @@
+#include "Cli.h"
 #include "CliCommands.h"
 #include "CliOutput.h"
 
@@ -15,19 +16,20 @@ namespace {
 
 constexpr int kDefaultHistoryCount = 20;
 
-/// The count operand: a whole decimal number of at least 1, else the default. (A count of
-/// 0 would claim "Nothing tidied yet." over a full journal, and a negative one would be
-/// no limit at all in SQL.)
+/// The count operand: digits only, worth at least 1 (a larger number than any journal
+/// holds runs counts as all of them); absent, the default. Anything else is a usage error:
+/// a count of 0 would claim "Nothing tidied yet." over a full journal, and a sign or a word
+/// read as some other number would list what was not asked for.
 int historyCount(const std::optional<std::string>& word) {
-    if (!word || word->empty()) return kDefaultHistoryCount;
-    const char* begin = word->data();
-    const char* end = begin + word->size();
-    if (*begin == '+') ++begin;
-    // A whole 64-bit number counts, however large; no journal holds more runs than an int.
+    if (!word) return kDefaultHistoryCount;
+    const bool digits = !word->empty() &&
+                        std::all_of(word->begin(), word->end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool positive = digits && word->find_first_not_of('0') != std::string::npos;
+    if (!positive) fail("A count is a whole number of at least 1, such as 5.\n\n" + usageText());
     std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end || value < 1) return kDefaultHistoryCount;
-    return static_cast<int>(std::min<std::int64_t>(value, INT_MAX));
+    const auto [ptr, ec] = std::from_chars(word->data(), word->data() + word->size(), value);
+    if (ec == std::errc::result_out_of_range || value > INT_MAX) return INT_MAX;
+    return static_cast<int>(value);
 }
 
 bool existsFollowingLinks(const std::string& path) {

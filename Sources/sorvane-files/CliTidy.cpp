@@ -123,13 +123,15 @@ int undoCommand(const Context& context) {
     // Nothing was put back when the undo could not even be recorded: that is a failure.
     if (outcome.error) fail(*outcome.error);
 
-    printLine(escaped(outcome.summary()));
+    // An undo whose results the journal would not take failed, whatever it put back.
+    if (!outcome.journalError) printLine(escaped(outcome.summary()));
     bool clash = false;
     for (const UndoProblem& problem : outcome.problems) {
         printLine("  \u2717 " + shown(problem.op.src) + ": " + escaped(problem.message));
         if (problem.message.find("already in the original folder") != std::string::npos) clash = true;
     }
     if (clash && !rename) printLine("Run again with --rename to put those back with new names.");
+    if (outcome.journalError) fail(escaped(outcome.summary()));
     return outcome.problems.empty() ? 0 : 2;
 }
 

@@ -236,4 +236,37 @@ bool onDifferentDevices(const std::string& a, const std::string& b) {
     return sa.st_dev != sb.st_dev;
 }
 
+LoopMount::LoopMount(const std::vector<std::string>& mkfs, int megabytes) : m_point(m_dir / "mnt") {
+    if (::geteuid() != 0) {
+        m_why = "needs root to mount";
+        return;
+    }
+    const std::string image = m_dir / "disk.img";
+    makeDirs(m_point);
+    const int fd = ::open(image.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (fd < 0 || ::ftruncate(fd, off_t{megabytes} * 1024 * 1024) != 0) {
+        if (fd >= 0) ::close(fd);
+        m_why = "cannot make the image";
+        return;
+    }
+    ::close(fd);
+    std::vector<std::string> args(mkfs.begin() + 1, mkfs.end());
+    args.push_back(image);
+    const auto made = runProcess(mkfs.front(), args);
+    if (made.status != 0) {
+        m_why = mkfs.front() + " failed: " + made.err;
+        return;
+    }
+    const auto mount = runProcess("/usr/bin/mount", {"-o", "loop", image, m_point});
+    if (mount.status != 0) {
+        m_why = "cannot mount: " + mount.err;
+        return;
+    }
+    m_mounted = true;
+}
+
+LoopMount::~LoopMount() {
+    if (m_mounted) (void)runProcess("/usr/bin/umount", {m_point});
+}
+
 } // namespace sorv::test

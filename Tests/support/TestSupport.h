@@ -61,6 +61,28 @@ std::string helperPath(const std::string& name);
 /// Path of the built command-line tool.
 std::string cliPath();
 
+/// A small file system made in an image file and mounted through a loop device, for the
+/// tests of disks unlike the one the tests run on; unmounted and removed when destroyed.
+/// Needs root and loop devices: `mounted()` is false (with `why()`) where it cannot be had.
+class LoopMount {
+  public:
+    /// `mkfs` is the program and its options; the image's path is added last.
+    LoopMount(const std::vector<std::string>& mkfs, int megabytes);
+    ~LoopMount();
+    LoopMount(const LoopMount&) = delete;
+    LoopMount& operator=(const LoopMount&) = delete;
+    bool mounted() const { return m_mounted; }
+    const std::string& why() const { return m_why; }
+    const std::string& path() const { return m_point; }
+    std::string operator/(const std::string& rel) const { return m_point + "/" + rel; }
+
+  private:
+    TempDir m_dir;
+    std::string m_point;
+    bool m_mounted = false;
+    std::string m_why;
+};
+
 /// True when the two paths lie on different file systems (for cross-volume tests).
 bool onDifferentDevices(const std::string& a, const std::string& b);
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace sorv {
@@ -97,7 +98,8 @@ std::string folderNotMade(const std::string& folder, const std::exception& error
 std::string replacedSincePreview(const std::string& item, ItemChecks::Sameness sameness,
                                  const std::string& now) {
     const char type = ItemChecks::typeOf(now);
-    const bool another = sameness == ItemChecks::Sameness::otherItem;
+    const bool another =
+        sameness == ItemChecks::Sameness::otherItem || sameness == ItemChecks::Sameness::reusedInode;
     std::string by;
     switch (type) {
     case 'f':
@@ -279,7 +281,8 @@ class Performing {
     /// Why results could not be written even after their retries; no operation starts
     /// after that, since nothing would record it.
     std::optional<std::string> journalLost;
-    std::vector<std::string> touched; // folders an item left
+    std::vector<std::string> touched;                       // folders an item left
+    std::vector<std::pair<std::int64_t, std::string>> made; // folders this run made: operation id, path
     RunOutcome outcome;
 
   private:
@@ -329,6 +332,7 @@ class Performing {
                 }
                 if (op.kind == OpKind::move || (op.kind == OpKind::trash && op.src == op.item))
                     touched.push_back(path::deletingLastComponent(op.src));
+                if (op.kind == OpKind::mkdir) made.emplace_back(id, op.src);
             } catch (const SorvError& e) {
                 message = Executor::friendly(e);
                 noTrash = e.code() == SorvError::Code::noTrash;
@@ -372,7 +376,10 @@ class Performing {
         if (!seen) return std::nullopt; // gone: the operation says so itself
         const ItemChecks::Identity* now = &seen->identity;
         const auto sameness = ItemChecks::compare(m_planned.at(op.item), std::nullopt, *now);
-        if (sameness == ItemChecks::Sameness::same) return std::nullopt;
+        // Written to since the preview, on a disk that cannot tell more: the user's own
+        // edit is the likely cause, and a tidy only files it where the preview said.
+        if (sameness == ItemChecks::Sameness::same || sameness == ItemChecks::Sameness::cannotTell)
+            return std::nullopt;
         return replacedSincePreview(op.item, sameness, now->id);
     }
 
@@ -485,26 +492,32 @@ void removeEmptied(Executor& executor, Store& store, const std::string& runID, i
     }
 }
 
+// A folder the run made that nothing arrived in (every item meant for it failed) goes
+// again, innermost first, journaled as put back. Only an empty folder can be removed this
+// way, so anything put there meanwhile keeps it.
+void removeUnused(Store& store, const std::vector<std::pair<std::int64_t, std::string>>& made) {
+    std::vector<OpUpdate> removed;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (::rmdir(it->second.c_str()) == 0) removed.push_back(opResult(it->first, OpState::undone));
+    try {
+        store.update(removed);
+    } catch (const std::exception&) {
+        // The folder is gone either way; an undo finds nothing to remove.
+    }
+}
+
 // Ends the run with its status and gives it as the journal holds it (or as it would, when
 // the journal cannot be read back). When the results could not all be written, the run is
 // never finished as if it had gone well: it is settled from the disk here if the journal
 // takes writes again, and otherwise left running, for the next start (or an undo) to settle.
 RunRecord finish(Store& store, const std::string& runID, const Plan& plan, RunTrigger trigger, bool cancelled,
-                 int failed, std::optional<std::string>& journalLost) {
+                 int failed, bool reconciled, std::optional<std::string>& journalLost) {
+    if (!reconciled && !journalLost) journalLost = "The journal didn\u2019t take the last results.";
     const RunStatus status = journalLost   ? RunStatus::interrupted
                              : cancelled   ? RunStatus::stopped
                              : failed == 0 ? RunStatus::done
                                            : RunStatus::failed;
-    bool settled = !journalLost;
-    if (journalLost) {
-        try {
-            settled = store.db()
-                          .query("SELECT 1 AS x FROM ops WHERE run_id=? AND state='planned' LIMIT 1", {runID})
-                          .empty();
-        } catch (const std::exception&) {
-        }
-    }
-    if (settled) {
+    if (reconciled) {
         auto error = withRetries([&] { store.finishRun(runID, status); });
         if (error && !journalLost) journalLost = error;
     }
@@ -550,9 +563,11 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
     performing.all(ops, ids);
     performing.writeBack();
 
-    m_store.reconcile(runID);
+    const bool reconciled = m_store.reconcile(runID);
+    if (reconciled && !performing.journalLost && !performing.cancelled)
+        removeUnused(m_store, performing.made);
 
-    if (!performing.cancelled && !performing.journalLost && plan.options.removeEmptyFolders &&
+    if (reconciled && !performing.cancelled && !performing.journalLost && plan.options.removeEmptyFolders &&
         plan.options.includeSubfolders)
         removeEmptied(*this, m_store, runID, static_cast<int>(ops.size()),
                       emptiedCandidates(plan, performing.touched));
@@ -560,7 +575,7 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
     RunOutcome outcome = std::move(performing.outcome);
     std::optional<std::string> journalLost = performing.journalLost;
     outcome.run = finish(m_store, runID, plan, trigger, performing.cancelled,
-                         static_cast<int>(outcome.errors.size()), journalLost);
+                         static_cast<int>(outcome.errors.size()), reconciled, journalLost);
     if (journalLost) outcome.journalError = kResultsNotSaved + *journalLost;
     return outcome;
 }

@@ -45,8 +45,21 @@ const char* const kArchiveReplaced = "The archive isn’t the one Sorvane File m
                                      "or changed), so it was left there.";
 const char* const kFolderStillHolds =
     "The folder still holds items of this tidy that weren’t put back, so it stays until they are.";
+const char* const kCannotTell =
+    "This item was changed after the tidy, and its disk doesn’t record enough to tell whether it is the one "
+    "Sorvane File put here, so it was left there. If it is, move it back yourself in your file manager.";
+const char* const kResultsNotSaved =
+    "But Sorvane File couldn\u2019t save this in its journal: what was put back is worked out from the disk "
+    "the next time Sorvane File starts.";
 const char* const kCouldntRecord =
     "Sorvane File couldn’t save the undo record, so nothing was put back. Try again in a moment.";
+
+// The item at a move's destination has the moved file's inode but was written since, on
+// a disk that records nothing else that would tell the file from another given its inode.
+bool cannotTellApart(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
+    return op.fileID && op.dst && Paths::canonical(at) == Paths::canonical(*op.dst) &&
+           ItemChecks::compare(*op.fileID, op.fileSize, now.identity) == ItemChecks::Sameness::cannotTell;
+}
 
 bool counted(OpKind k) {
     return k != OpKind::mkdir && k != OpKind::tag;
@@ -87,7 +100,10 @@ bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at, const It
     switch (ItemChecks::compare(*op.fileID, op.fileSize, now.identity)) {
     case ItemChecks::Sameness::same:
         return false;
-    case ItemChecks::Sameness::otherType: // a folder or a link where the file was is never it
+    case ItemChecks::Sameness::cannotTell: // not known to be another; `cannotTellApart` says so
+        return false;
+    case ItemChecks::Sameness::otherType:   // a folder or a link where the file was is never it
+    case ItemChecks::Sameness::reusedInode: // born after it, whatever its size
         return true;
     case ItemChecks::Sameness::otherItem:
         break;
@@ -300,6 +316,7 @@ void Undoer::reverse(const OpRecord& op, bool renameOnClash, Pass& pass) {
         if (!status) throw UndoFailure(kNotWhereLeft);
         if (Trash::isInTrash(now)) throw UndoFailure(kTrashedSince);
         if (isDifferentItem(op, now, *status)) throw UndoFailure(kDifferentItem);
+        if (cannotTellApart(op, now, *status)) throw UndoFailure(kCannotTell);
         // Most old places are free: the rename itself finds out, as it never replaces.
         std::string where = op.src;
         try {
@@ -458,10 +475,10 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
         } catch (const std::exception&) {
         }
     }
-    if (!queue.empty())
-        m_store.reconcileUndo(runID);
-    else
-        m_store.settleUndoStatus(runID);
+    // Results the journal would not take are settled from the disk; when it takes neither,
+    // the run stays undoing for the next start to settle, and the undo says so.
+    const bool recorded = queue.empty() ? m_store.settleUndoStatus(runID) : m_store.reconcileUndo(runID);
+    if (!recorded) outcome.journalError = kResultsNotSaved;
     const auto after = m_store.run(runID);
     outcome.status = after ? after->status : RunStatus::partlyUndone;
     return outcome;
@@ -469,6 +486,11 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
 
 std::string UndoOutcome::summary() const {
     if (error) return *error;
+    if (journalError) return reversals() + " " + *journalError;
+    return reversals();
+}
+
+std::string UndoOutcome::reversals() const {
     if (total == 0) return "No items needed to be moved back.";
     if (!problems.empty())
         return "Put " + std::to_string(restored) + " of " + std::to_string(total) + " " +

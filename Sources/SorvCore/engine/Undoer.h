@@ -44,9 +44,17 @@ struct UndoOutcome {
     std::vector<UndoProblem> problems;    // failed reversals other than folder creations, in the order tried
     RunStatus status = RunStatus::undone; // the run's status afterwards, as the journal holds it
     std::optional<std::string> error;     // the undo could not start; nothing changed
+    /// Set when the results could not be written to the journal even after their retries
+    /// and settling them from the disk could not be written either: the run stays undoing
+    /// and is settled from the disk at the next start. An undo with this set failed.
+    std::optional<std::string> journalError;
 
     /// The sentence the app and the command-line tool show.
     std::string summary() const;
+
+  private:
+    /// What was put back, in one sentence.
+    std::string reversals() const;
 };
 
 class Undoer {

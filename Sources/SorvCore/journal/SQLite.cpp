@@ -120,6 +120,12 @@ void bindText(sqlite3_stmt* st, int index, const std::string& text) {
     sqlite3_bind_text(st, index, text.c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// A parameter's own text or bytes, bound without a copy: every statement is stepped and
+// then reset with its bindings cleared (`finish`) while the caller's parameters still live.
+void bindTextInPlace(sqlite3_stmt* st, int index, const std::string& text) {
+    sqlite3_bind_text(st, index, text.c_str(), -1, SQLITE_STATIC);
+}
+
 void bind(sqlite3_stmt* st, int index, const Value& value) {
     std::visit(
         [&](const auto& v) {
@@ -135,14 +141,14 @@ void bind(sqlite3_stmt* st, int index, const Value& value) {
             } else if constexpr (std::is_same_v<T, DateTime>) {
                 sqlite3_bind_double(st, index, v.unix());
             } else if constexpr (std::is_same_v<T, std::string>) {
-                bindText(st, index, v);
+                bindTextInPlace(st, index, v);
             } else if constexpr (std::is_same_v<T, Bytes>) {
                 // A zero-length blob, not NULL: the pointer must not be null for that.
                 static const std::uint8_t kEmpty = 0;
                 sqlite3_bind_blob(st, index, v.empty() ? &kEmpty : v.data(), static_cast<int>(v.size()),
-                                  SQLITE_TRANSIENT);
+                                  SQLITE_STATIC);
             } else if constexpr (std::is_same_v<T, Uuid>) {
-                bindText(st, index, v.text());
+                bindText(st, index, v.text()); // a text made here, so copied
             }
         },
         value.storage());

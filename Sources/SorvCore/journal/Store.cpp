@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +56,14 @@ bool needsColumnMigration(SQLite& db) {
     return !runs.count("owner") || !ops.count("added") || !ops.count("find") || !ops.count("fileid");
 }
 
-void migrate(SQLite& db) {
-    db.exec(kSchema);
+// The substring index of the operations' search keys (history search). Its rows are the
+// operations' ids; it is filled from the journal when searches need it (`Store::search`),
+// never while a tidy writes, so a tidy pays nothing for it.
+constexpr const char* kFindIndex =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS ops_find USING fts5(find, tokenize='trigram case_sensitive 1', "
+    "columnsize=0);";
+
+void migrateColumns(SQLite& db) {
     // A fresh database lacks every migrated column, so two programs opening a new data
     // folder at once would both see them missing, and the second ALTER would fail. The
     // columns are therefore read again, and added, inside one immediate transaction.
@@ -81,6 +89,43 @@ void migrate(SQLite& db) {
     });
 }
 
+void migrate(SQLite& db) {
+    db.exec(kSchema);
+    migrateColumns(db);
+    db.exec(kFindIndex);
+}
+
+// Why a folder of the data folder's path could not be made, naming the data folder and the
+// part of its path that stopped it.
+FileError folderNotMade(const std::string& folder, const std::string& part, int err) {
+    std::string why;
+    switch (err) {
+    case ENOTDIR:
+        why = "\u201c" + part + "\u201d is a file, not a folder";
+        break;
+    case EACCES:
+    case EPERM:
+        why = "Sorvane File isn\u2019t allowed to write in \u201c" + path::deletingLastComponent(part) +
+              "\u201d. Check its permissions";
+        break;
+    case EROFS:
+        why = "the disk is read-only";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        why = "there isn\u2019t enough free space on the disk";
+        break;
+    default: {
+        char buf[256];
+        why = strerror_r(err, buf, sizeof buf);
+        break;
+    }
+    }
+    const FileError mapped = fileErrorFromErrno(err, part, FileAccess::write);
+    return FileError(mapped.code(), part, part, err,
+                     "Sorvane File couldn\u2019t make the folder \u201c" + folder + "\u201d: " + why + ".");
+}
+
 // Creates each missing folder of `path` with mode 0700: the journal holds the user's
 // file names and history, which other users of the computer have no business reading.
 void makeFolder(const std::string& path) {
@@ -96,7 +141,7 @@ void makeFolder(const std::string& path) {
         int err = errno;
         struct stat st {};
         if (err == EEXIST && ::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        throw fileErrorFromErrno(err == EEXIST ? ENOTDIR : err, partial, FileAccess::write);
+        throw folderNotMade(standardized, partial, err == EEXIST ? ENOTDIR : err);
     }
 }
 

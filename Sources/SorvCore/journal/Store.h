@@ -210,8 +210,10 @@ class Store {
     void setSkipped(const std::string& runID, int count);
     /// Writes a batch of results in one transaction; an empty batch does nothing.
     void update(const std::vector<OpUpdate>& updates);
-    /// Settles the run's still-`planned` operations from the disk.
-    void reconcile(const std::string& runID);
+    /// Settles the run's still-`planned` operations from the disk. True when none is left
+    /// planned: every decision was written (or none was needed). A run is finished only
+    /// after that, so that a journal that refuses the decisions leaves it for a later try.
+    bool reconcile(const std::string& runID);
     /// Stores the totals recomputed from the operations, the finish time and the status.
     void finishRun(const std::string& runID, RunStatus status);
     /// Forgets a run and its operations, unless it is running or a live process is undoing it.
@@ -235,13 +237,17 @@ class Store {
 
     /// Marks the operations `undoing` and takes charge of the run, in one transaction.
     void beginUndo(const std::string& runID, const std::vector<std::int64_t>& opIDs);
-    void settleUndoStatus(const std::string& runID);
-    /// Settles operations an undo marked but never wrote back, then the run's status.
-    void reconcileUndo(const std::string& runID);
+    /// Sets the run `undone` or `partlyUndone`; false when that could not be written.
+    bool settleUndoStatus(const std::string& runID);
+    /// Settles operations an undo marked but never wrote back, then the run's status. False
+    /// when the decisions could not be written: the run then stays `undoing` (its status is
+    /// not settled over operations still marked), for the next start or undo to settle.
+    bool reconcileUndo(const std::string& runID);
 
     // ---- Settling what other processes left
 
-    /// Settles every running or undoing run whose owner has gone; gives how many.
+    /// Settles every running or undoing run whose owner has gone; gives how many. A run
+    /// whose settling could not be written counts as not settled and stays as it was.
     int reconcileInterrupted();
     /// `reconcileInterrupted`, giving the ids of the runs it settled, so that the engine can
     /// clear what they left on the disk.
@@ -255,6 +261,9 @@ class Store {
     /// Moves, trashes and copies whose paths contain the query (case, diacritics and width
     /// folded; "%", "_" and "\" literal), newest first, at most `limit`.
     std::vector<Found> search(std::string_view query, int limit) const;
+    /// Adds up to `most` operations not yet in the substring index of the search keys to it,
+    /// oldest first, when no other program is writing; errors are ignored. `search` calls it.
+    void indexSearchKeys(std::int64_t most) const;
     /// Forgets runs started more than `olderThan` days ago (never running ones, nor ones a
     /// live process is undoing); gives the number actually removed.
     int deleteRuns(int olderThan);
@@ -310,7 +319,8 @@ class Store {
                                        std::string* reached = nullptr) const;
 
     static std::string canonical(const std::string& path);
-    void settle(const std::string& runID, const std::string& status);
+    /// Settles one abandoned run; false when the journal did not take all of it.
+    bool settle(const std::string& runID, const std::string& status);
     /// Deletes the runs that `where` selects (with `params`), sparing running runs and runs
     /// a live process is undoing; gives the number removed. Throws `SQLiteError`. Runs
     /// inside a transaction the caller holds.

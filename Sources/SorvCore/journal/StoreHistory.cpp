@@ -16,6 +16,64 @@ constexpr const char* kSearch =
     "\n"
     "ORDER BY ops.id DESC LIMIT ?";
 
+// The same for the operations the substring index does not hold yet (those after its
+// newest row), and for those it holds, their candidates taken newest first from it; the key
+// itself still decides. Both together give the hits of `kSearch` in its order, since the
+// index holds every operation up to its newest row.
+constexpr const char* kUnindexedSearch =
+    "SELECT ops.*, runs.id AS rid FROM ops JOIN runs ON runs.id = ops.run_id\n"
+    "WHERE ops.id > ? AND ops.kind IN ('move','trash','copy') AND ops.state IN ('done','unknown','undone')\n"
+    R"(  AND ops.find LIKE ? ESCAPE '\')"
+    "\n"
+    "ORDER BY ops.id DESC LIMIT ?";
+constexpr const char* kIndexedSearch =
+    "SELECT ops.*, runs.id AS rid FROM ops_find CROSS JOIN ops ON ops.id = ops_find.rowid\n"
+    "JOIN runs ON runs.id = ops.run_id\n"
+    "WHERE ops_find MATCH ? AND ops_find.rowid <= ? AND ops.kind IN ('move','trash','copy')\n"
+    "  AND ops.state IN ('done','unknown','undone')\n"
+    R"(  AND ops.find LIKE ? ESCAPE '\')"
+    "\n"
+    "ORDER BY ops_find.rowid DESC LIMIT ?";
+constexpr const char* kNewestIndexed = "SELECT rowid AS id FROM ops_find ORDER BY rowid DESC LIMIT 1";
+// What the index holds of a key: the key without its first line (the item) when the item
+// is also the source, whose line holds the same text. A query without a line feed lies
+// within one line of a key, so the index still holds every key that holds the query.
+// Operations are indexed in the order of their ids, which are never used again.
+constexpr const char* kIndexMore =
+    "INSERT INTO ops_find (rowid, find) SELECT id, CASE WHEN item = src\n"
+    "  THEN substr(COALESCE(find, ''), instr(COALESCE(find, ''), char(10)) + 1) ELSE COALESCE(find, '') END\n"
+    "FROM ops WHERE id > ? ORDER BY id LIMIT ?";
+// How many operations one search adds to the index at most: about a second of work, so
+// that a search right after a large tidy, or the first one on an older journal, stays short.
+constexpr std::int64_t kIndexedPerSearch = 20000;
+
+// The index's newest operation id (0 when it holds none).
+std::int64_t newestIndexed(SQLite& db) {
+    const auto rows = db.query(kNewestIndexed);
+    return rows.empty() ? 0 : rows[0].int64("id");
+}
+
+// Queries the index serves: at least three characters (its pieces are three long) and no
+// line feed.
+bool indexServes(const std::string& folded) {
+    size_t characters = 0;
+    for (const char c : folded) {
+        if (c == '\n') return false;
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+    }
+    return characters >= 3;
+}
+
+// The query as one phrase of the index: every character literal, quotes doubled.
+std::string phrase(const std::string& folded) {
+    std::string out = "\"";
+    for (const char c : folded) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::string likePattern(const std::string& folded) {
     std::string out = "%";
     for (char c : folded) {
@@ -47,7 +105,22 @@ std::vector<Store::Found> Store::searchOrThrow(std::string_view query, int limit
     std::vector<Found> hits;
     const std::string folded = TextKey::fold(trimSpacesAndTabs(query));
     if (folded.empty()) return hits;
-    const std::vector<Row> rows = m_db->query(kSearch, {likePattern(folded), limit});
+    std::vector<Row> rows;
+    if (!indexServes(folded)) {
+        rows = m_db->query(kSearch, {likePattern(folded), limit});
+    } else {
+        indexSearchKeys(kIndexedPerSearch);
+        const std::string pattern = likePattern(folded);
+        rows = m_db->reading([&] {
+            const std::int64_t indexed = newestIndexed(*m_db);
+            std::vector<Row> found = m_db->query(kUnindexedSearch, {indexed, pattern, limit});
+            if (static_cast<int>(found.size()) < limit)
+                for (auto& row : m_db->query(kIndexedSearch, {phrase(folded), indexed, pattern,
+                                                              limit - static_cast<int>(found.size())}))
+                    found.push_back(std::move(row));
+            return found;
+        });
+    }
     std::unordered_map<std::string, std::optional<RunRecord>> runsSeen;
     for (const auto& row : rows) {
         OpRecord op = opRecord(row);
@@ -62,6 +135,16 @@ std::vector<Store::Found> Store::searchOrThrow(std::string_view query, int limit
         hits.push_back(Found{std::move(op), *it->second, std::move(nowAt)});
     }
     return hits;
+}
+
+void Store::indexSearchKeys(std::int64_t most) const {
+    try {
+        // Only when no other program is writing: a search must not wait on a tidy. What is
+        // left out is searched without the index meanwhile.
+        (void)m_db->transactionIfFree([&] { m_db->run(kIndexMore, {newestIndexed(*m_db), most}); });
+    } catch (const SQLiteError&) {
+        // A read-only or full disk: searches go on without the index.
+    }
 }
 
 int Store::deleteRuns(int olderThan) {

@@ -127,7 +127,7 @@ void Store::update(const std::vector<OpUpdate>& updates) {
     });
 }
 
-void Store::reconcile(const std::string& runID) {
+bool Store::reconcile(const std::string& runID) {
     // Only the rows still planned are read: after a whole run there are usually none, and
     // reading back every row of a large run would cost more than the run's own updates.
     std::vector<OpRecord> open;
@@ -136,7 +136,7 @@ void Store::reconcile(const std::string& runID) {
              m_db->query("SELECT * FROM ops WHERE run_id=? AND state='planned' ORDER BY seq, id", {runID}))
             open.push_back(opRecord(r));
     } catch (const SQLiteError&) {
-        return;
+        return false;
     }
     std::vector<OpUpdate> decisions;
     std::optional<std::optional<RunRecord>> record; // read when a copy needs it
@@ -216,7 +216,9 @@ void Store::reconcile(const std::string& runID) {
     try {
         update(decisions);
     } catch (const SQLiteError&) {
+        return false;
     }
+    return true;
 }
 
 void Store::finishRun(const std::string& runID, RunStatus status) {
@@ -374,7 +376,7 @@ void Store::beginUndo(const std::string& runID, const std::vector<std::int64_t>&
     });
 }
 
-void Store::settleUndoStatus(const std::string& runID) {
+bool Store::settleUndoStatus(const std::string& runID) {
     try {
         // Counted in the database: the run may hold tens of thousands of operations.
         const auto rows =
@@ -384,12 +386,21 @@ void Store::settleUndoStatus(const std::string& runID) {
         const bool remaining = !rows.empty() && rows[0].int64("remaining") != 0;
         m_db->run("UPDATE runs SET status=? WHERE id=?", {remaining ? "partlyUndone" : "undone", runID});
     } catch (const SQLiteError&) {
+        return false;
     }
+    return true;
 }
 
-void Store::reconcileUndo(const std::string& runID) {
+bool Store::reconcileUndo(const std::string& runID) {
     std::vector<OpUpdate> decisions;
-    for (const auto& op : ops(runID)) {
+    std::vector<OpRecord> all;
+    try {
+        m_db->forEach("SELECT * FROM ops WHERE run_id=? ORDER BY seq, id", {runID},
+                      [&](const RowView& r) { all.push_back(sorv::opRecord(r)); });
+    } catch (const SQLiteError&) {
+        return false; // nothing can be judged, and the run's status must not be either
+    }
+    for (const auto& op : all) {
         if (op.state != OpState::undoing) continue;
         OpUpdate u;
         u.id = op.id;
@@ -448,22 +459,26 @@ void Store::reconcileUndo(const std::string& runID) {
     try {
         update(decisions);
     } catch (const SQLiteError&) {
+        // Settling the status now would label the run by operations still marked
+        // `undoing`, and no later start would look at the disk for them again.
+        return false;
     }
-    settleUndoStatus(runID);
+    return settleUndoStatus(runID);
 }
 
 // ---- Settling what other processes left
 
-void Store::settle(const std::string& runID, const std::string& status) {
-    if (status == "undoing") {
-        reconcileUndo(runID);
-        return;
-    }
-    reconcile(runID);
+bool Store::settle(const std::string& runID, const std::string& status) {
+    if (status == "undoing") return reconcileUndo(runID);
+    // A run finished over operations still planned would never be looked at again, and
+    // the moves among them could not be undone: it stays running until the decisions fit.
+    if (!reconcile(runID)) return false;
     try {
         finishRun(runID, RunStatus::interrupted);
     } catch (const SQLiteError&) {
+        return false;
     }
+    return true;
 }
 
 int Store::reconcileInterrupted() {
@@ -497,8 +512,7 @@ std::vector<std::string> Store::settleInterrupted() {
             }
         }
         if (!gone) continue;
-        settle(*id, row.string("status").value_or(""));
-        settled.push_back(*id);
+        if (settle(*id, row.string("status").value_or(""))) settled.push_back(*id);
     }
     return settled;
 }
@@ -514,7 +528,7 @@ void Store::recoverIfAbandoned(const std::string& runID) {
     auto owner = rows[0].string("owner");
     if (!owner || *owner == ProcessIdentity::current() || ProcessIdentity::isAlive(*owner)) return;
     auto status = rows[0].string("status").value_or("");
-    if (status == "undoing" || status == "running") settle(runID, status);
+    if (status == "undoing" || status == "running") (void)settle(runID, status);
 }
 
 bool Store::isBeingUndoneElsewhere(const std::string& runID) const {

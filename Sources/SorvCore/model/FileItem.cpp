@@ -160,7 +160,7 @@ std::optional<FileItem> readItem(const std::string& url, bool deepSize, Folder& 
 
     item.volumeID =
         std::to_string(static_cast<unsigned long long>(makedev(sx.stx_dev_major, sx.stx_dev_minor)));
-    item.identity = ItemChecks::identityOf(sx).id;
+    item.identity = ItemChecks::identityOf(sx, url).id;
 
     // Date added: our own record while the item is still in the folder it was written
     // in; otherwise the status-change time, which a move into a folder sets. Birth time

@@ -7,6 +7,7 @@
 #include "values/PathText.h"
 #include "values/TextKey.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 
@@ -152,8 +153,10 @@ std::optional<std::string> refusal(const std::string& p, const std::vector<std::
 
 Checker::Checker(const std::vector<std::string>& roots) {
     m_roots.reserve(roots.size());
+    // A root is a folder and is resolved whole: a folder named through a link is the
+    // folder it leads to, which is where its items' paths lead too.
     for (const auto& r : roots)
-        m_roots.push_back(memo().value("root|" + r, [&] { return full(r); }));
+        m_roots.push_back(memo().value("root|" + r, [&] { return fullFolder(path::standardize(r)); }));
     m_lowRoots = loweredAll(m_roots);
     // Resolving the home folder walks its links; one answer serves the many items of a plan.
     m_home = memo().value("home|" + path::homeDirectory(), [] { return Safety::homeFolder(); });
@@ -162,6 +165,31 @@ Checker::Checker(const std::vector<std::string>& roots) {
     m_lowOwnData = loweredAll(Safety::ownDataFolders());
     m_lowDemo = Safety::lowered(
         memo().value("demo|" + Safety::demoFolder(), [] { return full(Safety::demoFolder()); }));
+
+    auto named = [&](std::string low) {
+        while (low.size() > 1 && low.back() == '/')
+            low.pop_back();
+        m_lowNamedParents.insert(path::deletingLastComponent(low));
+    };
+    using List = const std::vector<std::string>*;
+    for (List list : {List{&lowExactOnly()}, List{&m_lowOwnData}, List{&m_lowRoots},
+                      List{&lowSystemPrefixes()}, List{&lowAllowedUnderPrivate()}, List{&m_lowAppData}})
+        for (const auto& low : *list)
+            named(low);
+    for (const auto& low : lowManagedFolders())
+        named(m_lowHome + "/" + low);
+    named(m_lowHome);
+    named(m_lowDemo);
+}
+
+bool Checker::nameMatters(const std::string& lowFolder) const {
+    if (m_lowNamedParents.count(lowFolder) || lowFolder == "/") return true;
+    // The first names below the home folder are judged by themselves (hidden folders, the
+    // Library, the cloud drives' folders two levels down).
+    if (lowFolder == m_lowHome) return true;
+    if (!Safety::isUnderLowered(lowFolder, m_lowHome)) return false;
+    const std::string below = relativeTo(lowFolder, m_lowHome);
+    return std::count(below.begin(), below.end(), '/') < 2;
 }
 
 std::optional<std::string> Checker::refusal(const std::string& p) {
@@ -169,7 +197,27 @@ std::optional<std::string> Checker::refusal(const std::string& p) {
     const std::string parent = path::deletingLastComponent(url);
     auto known = m_folders.find(parent);
     if (known == m_folders.end()) known = m_folders.emplace(parent, fullFolder(parent)).first;
-    const std::string f = withLast(known->second, path::lastComponent(url));
+    const std::string last = path::lastComponent(url);
+    if (last.empty() || last == "/" || url == parent) return judge(withLast(known->second, last));
+
+    // Items of one folder are told the same, unless the folder holds a place the checks
+    // name: what the folder earns is worked out once, for a name that is nothing special,
+    // and only the item's own name (an app library) is looked at for each.
+    auto verdict = m_verdicts.find(known->second);
+    if (verdict == m_verdicts.end()) {
+        std::optional<std::optional<std::string>> v;
+        if (!nameMatters(Safety::lowered(known->second))) v = judge(withLast(known->second, "probe"));
+        verdict = m_verdicts.emplace(known->second, std::move(v)).first;
+    }
+    if (!verdict->second) return judge(withLast(known->second, last));
+    if (*verdict->second) return *verdict->second;
+    if (Packages::libraryPackages().count(lowerExt(last)))
+        return std::string(kOpen) + last + std::string(kClose) +
+               " is an app library; moving it would break the app that uses it.";
+    return std::nullopt;
+}
+
+std::optional<std::string> Checker::judge(const std::string& f) {
     const std::string lf = Safety::lowered(f);
 
     const bool insideHome = Safety::isUnderLowered(lf, m_lowHome) && lf != m_lowHome;

@@ -47,7 +47,18 @@ class Checker {
     [[nodiscard]] std::optional<std::string> refusal(const std::string& path);
 
   private:
-    std::vector<std::string> m_roots, m_lowRoots; // full forms, and lowered
+    /// `refusal` worked out in full for the path in its full form.
+    std::optional<std::string> judge(const std::string& full);
+    /// Whether the name in a folder (its full form, lowered) can change what the folder's
+    /// other items are told: the folder holds one of the places the checks name (or is the
+    /// home folder or one or two levels below it).
+    bool nameMatters(const std::string& lowFolder) const;
+
+    /// Per folder (full form): absent when the name matters; else what every item in it is
+    /// told before its own name is looked at (nothing when it may be touched).
+    std::unordered_map<std::string, std::optional<std::optional<std::string>>> m_verdicts;
+    std::unordered_set<std::string> m_lowNamedParents; // the folders that hold a named place, lowered
+    std::vector<std::string> m_roots, m_lowRoots;      // full forms, and lowered
     std::string m_home, m_lowHome;
     std::vector<std::string> m_lowAppData;                  // snap and the XDG base folders, lowered
     std::vector<std::string> m_lowOwnData;                  // the engines' data folders, lowered

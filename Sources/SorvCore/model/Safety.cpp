@@ -247,8 +247,8 @@ FolderCheck check(const std::string& folder) {
     }
     if (isSame(res, home))
         return FolderCheck::refused(
-            "Your whole home folder can\u2019t be tidied: it holds your Library and app "
-            "data. Choose a folder inside it, such as Downloads or Desktop.");
+            "Your whole home folder can\u2019t be tidied: it holds your settings and app "
+            "data in hidden folders. Choose a folder inside it, such as Downloads or Desktop.");
 
     const std::string cloudStorage = path::appending(home, "Library/CloudStorage");
     const std::string mobileDocuments = path::appending(home, "Library/Mobile Documents");

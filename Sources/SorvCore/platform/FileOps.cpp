@@ -113,13 +113,42 @@ FileError error(int e, const std::string& from, const std::string& to) {
 
 namespace {
 
+int systemRenameNoReplace(const char* from, const char* to) {
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int systemLink(const char* from, const char* to) {
+    return ::link(from, to);
+}
+
+int systemRename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
+
+// A file system that cannot link or replace: the name is looked at and, when free, taken
+// by a plain rename (see `rename` for the window this leaves).
+int checkedPlainRename(const char* from, const char* to) {
+    struct stat st {};
+    if (lstat(to, &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return calls().plainRename(from, to) == 0 ? 0 : errno;
+}
+
+// Refusals that say the file system cannot do it at all, not that this item may not move.
+bool unsupported(int e) {
+    return e == EPERM || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP || e == EMLINK;
+}
+
 // For file systems that refuse the no-replace flag: link+unlink never replaces either,
 // and a folder is moved onto an empty folder we created ourselves a moment before.
 int renameWithoutFlag(const char* from, const char* to) {
     struct stat st {};
     if (lstat(from, &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) {
-        if (link(from, to) != 0) return errno;
+        if (calls().link(from, to) != 0) {
+            const int e = errno;
+            return unsupported(e) ? checkedPlainRename(from, to) : e;
+        }
         if (unlink(from) != 0) {
             const int e = errno;
             unlink(to);
@@ -128,20 +157,27 @@ int renameWithoutFlag(const char* from, const char* to) {
         return 0;
     }
     if (mkdir(to, 0700) != 0) return errno;
-    if (::rename(from, to) != 0) {
+    if (calls().plainRename(from, to) != 0) {
         const int e = errno;
         rmdir(to);
-        return e;
+        // Some refuse to replace even an empty folder: then the name, just free, is taken
+        // plainly.
+        return e == EEXIST || e == ENOTEMPTY || unsupported(e) ? checkedPlainRename(from, to) : e;
     }
     return 0;
 }
 
 } // namespace
 
+Calls& calls() {
+    static Calls current{systemRenameNoReplace, systemLink, systemRename};
+    return current;
+}
+
 void rename(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (calls().renameNoReplace(from.c_str(), to.c_str()) == 0) return;
     int e = errno;
-    if (e == EINVAL) {
+    if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) {
         // EINVAL is also the answer for moving a folder into itself; the fallback then
         // fails the same way and we report that.
         e = renameWithoutFlag(from.c_str(), to.c_str());

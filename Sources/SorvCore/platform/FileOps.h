@@ -61,9 +61,27 @@ FileError fileErrorFromErrno(int errnoValue, const std::string& path, FileAccess
 
 namespace FileOps {
 
-/// Renames `from` to `to` on one volume in one atomic step, never replacing anything at
-/// `to`. Throws `error(errno, from, to)` on failure; changes nothing then.
+/// Renames `from` to `to` on one volume, never replacing anything at `to`. Throws
+/// `error(errno, from, to)` on failure; changes nothing then.
+///
+/// In one atomic step where the file system can rename without replacing. Where it cannot
+/// (FAT and exFAT through FUSE refuse the flag, and hard links too), a file is linked and
+/// unlinked, a folder is moved onto an empty folder made for it a moment before, and where
+/// even that is refused the name is checked free and then renamed plainly. That last step
+/// leaves a window between the check and the rename in which another program could take
+/// the name and lose its item to ours; the engine works under the folder's claim, so
+/// neither program's own runs can, and the window is one system call wide.
 void rename(const std::string& from, const std::string& to);
+
+/// The system calls `rename` is made of. Tests replace them to play a file system that
+/// refuses some; each answers 0 or -1 with `errno` set, as the calls do.
+struct Calls {
+    int (*renameNoReplace)(const char* from, const char* to);
+    int (*link)(const char* from, const char* to);
+    int (*plainRename)(const char* from, const char* to); // replaces what is at `to`
+};
+/// The calls in use; changing them is for tests, before any thread renames.
+Calls& calls();
 
 /// The error thrown for a failed rename: written against `to`, a missing item against `from`.
 FileError error(int code, const std::string& from, const std::string& to);

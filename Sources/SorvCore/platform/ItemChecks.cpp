@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fts.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -139,16 +141,37 @@ std::vector<std::string_view> parts(std::string_view id) {
 
 } // namespace
 
-Identity identityOf(const struct statx& sx) {
+std::optional<std::uint32_t> generation(const std::string& p, unsigned type) {
+    // Opening anything but a file or a folder may have effects of its own (a device, a
+    // pipe that waits for its writer).
+    if (!S_ISREG(type) && !S_ISDIR(type)) return std::nullopt;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                         (S_ISDIR(type) ? O_DIRECTORY : 0));
+    if (fd < 0) return std::nullopt;
+    int value = 0; // the kernel writes an int, whatever the request's declared type
+    const int r = ::ioctl(fd, FS_IOC_GETVERSION, &value);
+    ::close(fd);
+    if (r != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+Identity identityOf(const struct statx& sx, const std::string& path) {
     Identity out;
     out.id = std::to_string(static_cast<unsigned long long>(makedev(sx.stx_dev_major, sx.stx_dev_minor))) +
              ":" + std::to_string(static_cast<unsigned long long>(sx.stx_ino)) + ":" +
              typeLetter(sx.stx_mode);
+    char told[48];
     if (sx.stx_mask & STATX_BTIME) {
-        char born[48];
-        std::snprintf(born, sizeof born, ":%lld.%09u", static_cast<long long>(sx.stx_btime.tv_sec),
+        std::snprintf(told, sizeof told, ":%lld.%09u", static_cast<long long>(sx.stx_btime.tv_sec),
                       static_cast<unsigned>(sx.stx_btime.tv_nsec));
-        out.id += born;
+        out.id += told;
+    } else if (const auto g = generation(path, sx.stx_mode & S_IFMT)) {
+        out.id += ":g" + std::to_string(*g);
+    } else if (S_ISREG(sx.stx_mode)) {
+        // A folder's time changes with what it holds and, on some disks, with its move.
+        std::snprintf(told, sizeof told, ":m%lld.%09u", static_cast<long long>(sx.stx_mtime.tv_sec),
+                      static_cast<unsigned>(sx.stx_mtime.tv_nsec));
+        out.id += told;
     }
     if (S_ISREG(sx.stx_mode)) out.size = static_cast<std::int64_t>(sx.stx_size);
     return out;
@@ -169,7 +192,7 @@ std::optional<Status> status(const std::string& p) {
     Status out;
     out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     out.type = sx.stx_mode & S_IFMT;
-    out.identity = identityOf(sx);
+    out.identity = identityOf(sx, p);
     if (sx.stx_mask & STATX_BTIME) {
         timespec born{};
         born.tv_sec = sx.stx_btime.tv_sec;
@@ -197,7 +220,11 @@ Sameness compare(std::string_view recordedId, std::optional<std::int64_t> record
     const std::string_view isType = is.size() > 2 ? is[2] : "";
     if (!wasType.empty() && !isType.empty() && wasType != isType) return Sameness::otherType;
     if (was.size() < 2 || is.size() < 2 || was[0] != is[0] || was[1] != is[1]) return Sameness::otherItem;
-    if (was.size() > 3 && is.size() > 3 && was[3] != is[3]) return Sameness::otherItem; // a reused inode
+    if (was.size() > 3 && is.size() > 3 && was[3] != is[3]) {
+        // A modification time is no birth mark: the file may only have been written to.
+        if (was[3].starts_with('m') && is[3].starts_with('m')) return Sameness::cannotTell;
+        return Sameness::reusedInode;
+    }
     return Sameness::same;
 }
 

@@ -17,11 +17,13 @@ struct statx;
 
 namespace sorv::ItemChecks {
 
-/// An item's identity for the journal and the plan: "device:inode:type" and, where the
-/// file system keeps one, ":" and the birth time ("seconds.nanoseconds"); the size of a
-/// regular file. The type letter is f (file), d (folder), l (link), p (pipe), s (socket),
-/// c or b (device). A file system hands a freed inode to the next item made, so device
-/// and inode alone may name a stranger; the birth time and the type tell it apart.
+/// An item's identity for the journal and the plan: "device:inode:type", then what tells
+/// this item from a later one given the same inode: ":" and the birth time
+/// ("seconds.nanoseconds") where the file system keeps one; else ":g" and the inode's
+/// generation number where the file system keeps one (ext2, ext3, and ext4 with small
+/// inodes); else, for a regular file, ":m" and its modification time, which at least shows
+/// whether the file was written since. The size of a regular file. The type letter is f
+/// (file), d (folder), l (link), p (pipe), s (socket), c or b (device).
 struct Identity {
     std::string id;
     std::optional<std::int64_t> size;
@@ -41,9 +43,12 @@ struct Status {
 
 /// How an item found now compares with one recorded before.
 enum class Sameness {
-    same,      // the same item
-    otherType, // another kind of item (a folder where a file was, a link…)
-    otherItem, // another item of the same kind
+    same,        // the same item
+    otherType,   // another kind of item (a folder where a file was, a link…)
+    otherItem,   // another item of the same kind
+    reusedInode, // another item that was given the recorded item's freed inode
+    cannotTell,  // the same inode, written since; nothing on its disk tells whether it is
+                 // the recorded file changed or another file given its inode
 };
 
 /// The type letter of an identity text; '?' when it holds none (an older record).
@@ -63,8 +68,12 @@ inline constexpr std::int64_t kHashLimit = 512'000'000;
 [[nodiscard]] std::optional<Status> status(const std::string& path);
 /// The item's identity (not following a final link); absent when it cannot be read.
 [[nodiscard]] std::optional<Identity> identity(const std::string& path);
-/// The identity in what one `statx` (with the basic fields and the birth time) told.
-[[nodiscard]] Identity identityOf(const struct statx& status);
+/// The identity in what one `statx` (with the basic fields and the birth time) of `path`
+/// told; the path is opened only where the file system keeps no birth time.
+[[nodiscard]] Identity identityOf(const struct statx& status, const std::string& path);
+/// The generation number of the inode at `path` (regular files and folders only, never
+/// following a final link); absent where the file system keeps none.
+[[nodiscard]] std::optional<std::uint32_t> generation(const std::string& path, unsigned type);
 /// The text of the link at `path`; absent when it is not a link.
 [[nodiscard]] std::optional<std::string> linkText(const std::string& path);
 [[nodiscard]] bool isSymlink(const std::string& path);

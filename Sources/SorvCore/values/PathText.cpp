@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,13 +49,15 @@ bool isStandard(std::string_view p) {
     if (p.back() == '/') return false;
     const char* const d = p.data();
     const size_t n = p.size();
-    for (size_t start = d[0] == '/' ? 1 : 0, i = start; i <= n; ++i) {
-        if (i < n && d[i] != '/') continue;
-        const size_t len = i - start;
+    // Component by component, each end found by memchr: every path of a plan passes here.
+    for (size_t start = d[0] == '/' ? 1 : 0;;) {
+        const void* slash = std::memchr(d + start, '/', n - start);
+        const size_t end = slash ? static_cast<size_t>(static_cast<const char*>(slash) - d) : n;
+        const size_t len = end - start;
         if (len == 0 || (len <= 2 && d[start] == '.' && (len == 1 || d[start + 1] == '.'))) return false;
-        start = i + 1;
+        if (end == n) return true;
+        start = end + 1;
     }
-    return true;
 }
 
 std::string standardize(std::string_view p) {
