@@ -2,7 +2,8 @@
 # Counts the instructions of `sorvane-files preview`, `tidy --yes` and `undo last` on a
 # generated flat folder against the floors of bench/CliFloor.cpp, whole process under
 # callgrind (start-up and every thread included), and prints them side by side with their
-# ratio and the count per item. Unlike times, instruction counts do not drift with the load
+# ratio, the count per item and the goal per item (on 10,000 files: preview 30 k, tidy 90 k,
+# undo 60 k). Unlike times, instruction counts do not drift with the load
 # of the machine; the kernel's share of a run is not in them (bench/cli.sh counts system
 # calls and times the whole).
 #
@@ -41,8 +42,10 @@ instructions tidy-floor "$floor" move "$dir"
 instructions undo-floor "$floor" back "$dir"
 
 echo
-printf '%-8s %16s %16s %9s %12s %12s\n' command instructions floor ratio "per item" "floor/item"
+printf '%-8s %16s %16s %9s %12s %12s %12s\n' command instructions floor ratio "per item" "floor/item" "goal/item"
 for name in preview tidy undo; do
+  case "$name" in preview) goal=30000 ;; tidy) goal=90000 ;; undo) goal=60000 ;; esac
   awk -v name="$name" -v n="$count" -v c="$(cat "$work/$name.ir")" -v f="$(cat "$work/$name-floor.ir")" \
-    'BEGIN {printf "%-8s %16d %16d %8.1fx %12.0f %12.0f\n", name, c, f, c / f, c / n, f / n}'
+    -v goal="$goal" \
+    'BEGIN {printf "%-8s %16d %16d %8.1fx %12.0f %12.0f %12d\n", name, c, f, c / f, c / n, f / n, goal}'
 done
