@@ -85,7 +85,7 @@ TEST_F(GuardTest, RefusalsInOrder) {
 }
 
 // One checker judges a folder once for all its items, yet each item's own name still
-// counts: an app library, or a name right below the home folder.
+// counts: an app library, a name right below the home folder, a cloud drive's folder.
 TEST_F(GuardTest, ItemsOfOneFolderAreEachJudgedByTheirOwnNameToo) {
     makeDirs(h("Downloads/Tool.app/Contents"));
     Guard::Checker checker({home});
@@ -103,6 +103,8 @@ TEST_F(GuardTest, ItemsOfOneFolderAreEachJudgedByTheirOwnNameToo) {
         {h("Library"), kLibrary},
         {h("Music/iTunes"), "It belongs to the iTunes library, which its app manages."},
         {h("Music/Other"), std::nullopt},
+        {h("Library/CloudStorage/Drive"), std::nullopt},
+        {h("Library/CloudStorage/.cache"), kLibrary},
         {home, std::nullopt},
     };
     for (int round = 0; round < 2; ++round)

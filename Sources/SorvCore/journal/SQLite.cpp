@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace sorv {
@@ -53,8 +54,11 @@ std::optional<DateTime> Row::date(std::string_view column) const {
 // ---- RowView
 
 int RowView::column(std::string_view name) const {
+    // Asked for every field of every row of a long read: lengths are compared before texts.
     for (int i = static_cast<int>(m_names.size()) - 1; i >= 0; --i) {
-        if (m_names[static_cast<size_t>(i)] != name || sqlite3_column_type(m_statement, i) == SQLITE_NULL)
+        const std::string& candidate = m_names[static_cast<size_t>(i)];
+        if (candidate.size() != name.size() || std::memcmp(candidate.data(), name.data(), name.size()) != 0 ||
+            sqlite3_column_type(m_statement, i) == SQLITE_NULL)
             continue;
         return i;
     }

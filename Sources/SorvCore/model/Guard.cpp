@@ -184,12 +184,12 @@ Checker::Checker(const std::vector<std::string>& roots) {
 
 bool Checker::nameMatters(const std::string& lowFolder) const {
     if (m_lowNamedParents.count(lowFolder) || lowFolder == "/") return true;
-    // The first names below the home folder are judged by themselves (hidden folders, the
-    // Library, the cloud drives' folders two levels down).
+    // A name right below the home folder is judged by itself (a hidden folder, the Library),
+    // and so is a name three levels below it (a cloud drive's folder in the Library).
     if (lowFolder == m_lowHome) return true;
     if (!Safety::isUnderLowered(lowFolder, m_lowHome)) return false;
     const std::string below = relativeTo(lowFolder, m_lowHome);
-    return std::count(below.begin(), below.end(), '/') < 2;
+    return std::count(below.begin(), below.end(), '/') == 1;
 }
 
 std::optional<std::string> Checker::refusal(const std::string& p) {

@@ -51,7 +51,7 @@ class Checker {
     std::optional<std::string> judge(const std::string& full);
     /// Whether the name in a folder (its full form, lowered) can change what the folder's
     /// other items are told: the folder holds one of the places the checks name (or is the
-    /// home folder or one or two levels below it).
+    /// home folder or two levels below it).
     bool nameMatters(const std::string& lowFolder) const;
 
     /// Per folder (full form): absent when the name matters; else what every item in it is
