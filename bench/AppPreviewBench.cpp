@@ -1,15 +1,20 @@
 // A preview of 20,000 items through the app model, from the request to the published
 // PreviewState with its items model, against the engine's own preview of the same folder;
 // then one item switched off in that plan, against a walk over the whole plan (what
-// re-counting the included items on every switch would cost). Runs in a temporary home.
+// re-counting the included items on every switch would cost); then the plan copies made on
+// the main thread when its tidy starts, against what capturing the plan by value into the
+// work would cost; then a sidebar of 200 setups saving one, against re-encoding every
+// setup for a list property. Runs in a temporary home.
 #include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "model/PlanItemsModel.h"
 #include "model/PreviewState.h"
+#include "model/ProfilesModel.h"
 #include "ports/fakes/FakeAppIdentity.h"
 #include "ports/fakes/FakeDialogs.h"
 #include "ports/fakes/FakeFileManager.h"
 #include "ports/fakes/FakeLoginItem.h"
+#include "ports/fakes/FakeTaskRunner.h"
 #include "ports/fakes/FakeTimers.h"
 #include "ports/fakes/FakeWorkspace.h"
 #include "ports/linux/PoolTaskRunner.h"
@@ -17,19 +22,45 @@
 
 #include "facade/Sorvane.h"
 #include "model/BuiltInRules.h"
+#include "values/Json.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QVariantList>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <vector>
+
+// Bytes allocated by the thread that asks, while it counts: the main thread's share of a
+// step, whatever the pools do meanwhile.
+namespace {
+thread_local bool t_counting = false;
+thread_local std::size_t t_bytes = 0;
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (t_counting) t_bytes += size;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using namespace sorv;
 using namespace sorv::app;
@@ -42,6 +73,13 @@ long peakKiB() {
 }
 double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+template <typename Step> std::size_t bytesOnThisThread(Step step) {
+    t_bytes = 0;
+    t_counting = true;
+    step();
+    t_counting = false;
+    return t_bytes;
 }
 } // namespace
 
@@ -135,5 +173,69 @@ int main(int argc, char** argv) {
     std::printf("one include change                %8.2f us   (reference: one walk over the plan %.1f us)\n",
                 toggleUs, walkUs);
     tasks.waitForDone(-1);
+
+    // The tidy's start on the main thread, its work left waiting on a fake runner so that
+    // nothing is moved. A copy's size is measured by making one.
+    {
+        FakeTaskRunner waiting;
+        AppServices held({workspace, identity, clock, waiting, timers, dialogs, loginItem, fileManager});
+        AppModel starter(held, world.path() + "/home/data");
+        const std::shared_ptr<const Plan> plan = state->sharedPlan();
+        const std::size_t oneCopy = bytesOnThisThread([&] { const Plan copy = *plan; });
+        const std::size_t atStart = bytesOnThisThread(
+            [&] { starter.execute(plan, QStringLiteral("Tidying Big"), RunTrigger::manual); });
+        const std::size_t byValue = bytesOnThisThread([&] {
+            auto work = [copy = *plan] { return copy.items.size(); };
+            const std::function<std::size_t()> queued = work;
+            (void)queued;
+        });
+        std::printf("plan copies on the main thread at a tidy's start (%d items)\n", kItems);
+        std::printf("  shared with the work            %8.2f copies (%zu bytes allocated)\n",
+                    double(atStart) / double(oneCopy), atStart);
+        std::printf("  reference: captured by value    %8.2f copies (%zu bytes; one copy %zu bytes)\n",
+                    double(byValue) / double(oneCopy), byValue, oneCopy);
+        starter.setRun(nullptr);
+        waiting.pending.clear(); // never carried out
+    }
+
+    // A sidebar of 200 setups: one saved.
+    {
+        const int kSetups = 200;
+        FakeTaskRunner waiting;
+        AppServices held({workspace, identity, clock, waiting, timers, dialogs, loginItem, fileManager});
+        AppModel sidebar(held, world.path() + "/home/sidebar-data");
+        for (int i = 0; i < kSetups; ++i) {
+            Profile p =
+                BuiltInRules::recommendedProfile((folder + QString("/../Setup %1").arg(i)).toStdString());
+            p.name = "Setup " + std::to_string(i);
+            sidebar.save(p);
+        }
+        int rowsChanged = 0, resets = 0;
+        ProfilesModel* rows = sidebar.profilesModel();
+        QObject::connect(
+            rows, &QAbstractItemModel::dataChanged, rows,
+            [&](const QModelIndex& a, const QModelIndex& b) { rowsChanged += b.row() - a.row() + 1; });
+        QObject::connect(rows, &QAbstractItemModel::modelReset, rows, [&] { ++resets; });
+        Profile edited = sidebar.profiles()[100];
+        edited.name = "Renamed";
+        const auto start = std::chrono::steady_clock::now();
+        sidebar.save(edited);
+        const double saveMs = msSince(start);
+        // What a list property of JSON objects paid on every read after a save.
+        const auto encodeStart = std::chrono::steady_clock::now();
+        QVariantList encoded;
+        for (const Profile& p : sidebar.profiles())
+            encoded.append(
+                QJsonDocument::fromJson(QByteArray::fromStdString(json::dump(Json::array({toJson(p)}))))
+                    .array()
+                    .at(0)
+                    .toVariant());
+        const double encodeMs = msSince(encodeStart);
+        std::printf("a sidebar of %d setups, one saved\n", kSetups);
+        std::printf("  rows changed %d, resets %d; the save with its store write %.2f ms\n", rowsChanged,
+                    resets, saveMs);
+        std::printf("  reference: re-encoding every setup for a list property %.2f ms per read\n", encodeMs);
+        waiting.pending.clear();
+    }
     return counted < 0;
 }

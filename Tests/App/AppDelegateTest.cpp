@@ -96,16 +96,16 @@ class AppDelegateTest : public QObject {
         // Clicking the notification brings the window and, for a run, History.
         w.delegate.notificationResponse("default", std::nullopt);
         QCOMPARE(w.workspace.shown, 1);
-        QCOMPARE(w.model.selection(), QString());
+        QCOMPARE(w.model.selectionKind(), AppModel::NoSelection);
         w.delegate.notificationResponse("default", QString("4F0E5B1C-3A2D-4E5F-8A9B-0C1D2E3F4A5B"));
         QCOMPARE(w.workspace.shown, 2);
-        QCOMPARE(w.model.selection(), QString("history"));
+        QCOMPARE(w.model.selectionKind(), AppModel::HistorySelection);
         // Undo without a run, and anything else, do nothing.
-        w.model.setSelection({});
+        w.model.select(AppModel::NoSelection);
         w.delegate.notificationResponse("UNDO", std::nullopt);
         w.delegate.notificationResponse("dismissed", QString("4F0E5B1C-3A2D-4E5F-8A9B-0C1D2E3F4A5B"));
         QCOMPARE(w.workspace.shown, 2);
-        QCOMPARE(w.model.selection(), QString());
+        QCOMPARE(w.model.selectionKind(), AppModel::NoSelection);
     }
 };
 

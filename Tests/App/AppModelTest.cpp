@@ -146,6 +146,14 @@ class AppModelTest : public QObject {
     void aBigTidyPublishesThinnedProgress();
     void undoTitlesAndRetryField();
     void openAtLoginFailureSaysHowToFixIt();
+    void theSelectionIsTypedAndABadIdChoosesNothing();
+    void aSetupTravelsThroughQmlAsItsJson();
+    void addingAFolderFromAViewGivesTheSetupsId();
+    void turningAutomationOnRegistersAnInstalledAppQuietly_data();
+    void turningAutomationOnRegistersAnInstalledAppQuietly();
+    void suggestionsAreAcceptedAndDismissedByTheirId();
+    void forgettingRunsTakesTheirUndoAway();
+    void thePrivacySettingsAreTheFolderPermissionsHelp();
     void linksActAsTheyAsk_data();
     void linksActAsTheyAsk();
     void theSameLinkWithinTwoSecondsIsOneRequest();
@@ -162,7 +170,7 @@ void AppModelTest::startsFreshWithTheWelcomeGuideAndNoSetups() {
     QVERIFY(m.hasEngine());
     QVERIFY(m.showOnboarding());
     QVERIFY(m.profiles().empty());
-    QVERIFY(m.selection().isEmpty());
+    QCOMPARE(m.selectionKind(), AppModel::NoSelection);
     QVERIFY(m.lastUndoableRunID().isEmpty());
     QVERIFY(m.update().has_value() == false);
 }
@@ -179,7 +187,7 @@ void AppModelTest::startsWithTheStoredState() {
     }
     AppModel& m = w.open();
     QCOMPARE(m.profiles().size(), size_t(2));
-    QCOMPARE(m.selection(), AppModel::profileKey(a.id));
+    QVERIFY(m.isSelected(a.id));
     QVERIFY(m.automationPaused());
     QVERIFY(!m.showOnboarding());
 }
@@ -245,7 +253,7 @@ void AppModelTest::addFolderRefusesAProtectedFolder() {
     QVERIFY(!m.addFolder(QUrl::fromLocalFile(QDir::homePath()), true, true));
     QVERIFY(m.alert().contains(QStringLiteral("whole home folder")));
     QVERIFY(m.profiles().empty());
-    QVERIFY(m.selection().isEmpty());
+    QCOMPARE(m.selectionKind(), AppModel::NoSelection);
 }
 
 void AppModelTest::deleteMovesTheSelection_data() {
@@ -272,13 +280,21 @@ void AppModelTest::deleteMovesTheSelection() {
         setups.push_back(w.setupFor(w.folder(QString::number(i), {}), QString::number(i)));
         m.save(setups.back());
     }
-    m.setSelection(selected < 0 ? QStringLiteral("history")
-                                : AppModel::profileKey(setups[size_t(selected)].id));
+    if (selected < 0)
+        m.select(AppModel::HistorySelection);
+    else
+        m.selectProfile(setups[size_t(selected)].id);
     m.deleteProfile(setups[size_t(deleted)]);
     QCOMPARE(m.profiles().size(), size_t(count - 1));
     bool isIndex = false;
     const int index = expected.toInt(&isIndex);
-    QCOMPARE(m.selection(), isIndex ? AppModel::profileKey(setups[size_t(index)].id) : expected);
+    if (isIndex) {
+        QVERIFY(m.isSelected(setups[size_t(index)].id));
+        QCOMPARE(m.selectedProfileId(), QString::fromStdString(setups[size_t(index)].id.text()));
+    } else {
+        QCOMPARE(m.selectionKind(), AppModel::HistorySelection);
+        QVERIFY(m.selectedProfileId().isEmpty());
+    }
     QCOMPARE(m.engine()->store().profiles().size(), size_t(count - 1));
 }
 
@@ -287,12 +303,12 @@ void AppModelTest::aSetupTheStoreWillNotDeleteStaysListed() {
     AppModel& m = w.open();
     const Profile p = w.setupFor(w.folder("Keep", {}), "Keep");
     m.save(p);
-    m.setSelection(AppModel::profileKey(p.id));
+    m.selectProfile(p.id);
     m.engine()->store().db().exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON profiles BEGIN SELECT "
                                   "RAISE(ABORT, 'disk is full'); END");
     m.deleteProfile(p);
     QCOMPARE(m.profiles().size(), size_t(1));
-    QCOMPARE(m.selection(), AppModel::profileKey(p.id));
+    QVERIFY(m.isSelected(p.id));
     QVERIFY2(m.alert().startsWith(QStringLiteral("Couldn’t delete “Keep”: ")), qPrintable(m.alert()));
 }
 
@@ -429,7 +445,7 @@ void AppModelTest::theBusyRuleNamesTheRunningRun() {
     m.save(p);
     m.startPreview(p, RunTrigger::manual, false, false);
     w.fake.runAll();
-    const Plan plan = *m.preview()->plan();
+    const auto plan = m.preview()->sharedPlan();
     m.execute(plan, QStringLiteral("Tidying Busy"), RunTrigger::manual);
     QVERIFY(m.runInProgress());
     QVERIFY(m.policy().isRunning(p.id));
@@ -456,7 +472,7 @@ void AppModelTest::aLateOutcomeGoesOnlyToItsOwnRun() {
     m.save(p);
     m.startPreview(p, RunTrigger::manual, false, false);
     w.fake.runAll();
-    m.execute(*m.preview()->plan(), QStringLiteral("Tidying Late"), RunTrigger::manual);
+    m.execute(m.preview()->sharedPlan(), QStringLiteral("Tidying Late"), RunTrigger::manual);
     m.setRun(nullptr); // the sheet closed while the tidy runs
     m.undo(QStringLiteral("no-such-run"), {}, false);
     QPointer<RunState> undo = m.run();
@@ -523,7 +539,7 @@ void AppModelTest::aBigTidyPublishesThinnedProgress() {
     m.startPreview(p, RunTrigger::manual, false, false);
     QVERIFY(w.waitFor([&] { return m.preview() && m.preview()->hasPlan(); }));
     const auto started = std::chrono::steady_clock::now();
-    m.execute(*m.preview()->plan(), QStringLiteral("Tidying Big"), RunTrigger::manual);
+    m.execute(m.preview()->sharedPlan(), QStringLiteral("Tidying Big"), RunTrigger::manual);
     QSignalSpy updates(m.run(), &RunState::progressChanged);
     QVERIFY(w.waitFor([&] { return !m.run()->inProgress(); }, 120000));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -631,7 +647,7 @@ void AppModelTest::linksActAsTheyAsk() {
     const QString downloads = w.folder("Downloads", {}), other = w.folder("Other", {});
     m.save(w.setupFor(downloads, "Downloads"));
     m.save(w.setupFor(downloads, "DOWNLOADS")); // the first in list order wins
-    const QString selectionBefore = m.selection();
+    const auto selectionBefore = std::make_pair(m.selectionKind(), m.selectedProfileId());
     m.handle(QUrl(QString(link).replace(QLatin1String("WORLD"), world)));
     QCOMPARE(m.alert(), alert);
     QCOMPARE(w.workspace.shown > 0, shown);
@@ -646,9 +662,9 @@ void AppModelTest::linksActAsTheyAsk() {
     QCOMPARE(m.preview()->isTemporary(), temporary);
     QCOMPARE(m.preview()->trigger(), temporary ? QStringLiteral("service") : QStringLiteral("manual"));
     if (temporary)
-        QCOMPARE(m.selection(), selectionBefore);
+        QVERIFY(std::make_pair(m.selectionKind(), m.selectedProfileId()) == selectionBefore);
     else
-        QCOMPARE(m.selection(), AppModel::profileKey(m.profiles().front().id));
+        QVERIFY(m.isSelected(m.profiles().front().id));
 }
 
 void AppModelTest::theSameLinkWithinTwoSecondsIsOneRequest() {
@@ -729,7 +745,7 @@ void AppModelTest::ruleImportGoesToTheSetupChosenEvenWhenTheListChanges() {
     const Profile a = w.setupFor(w.folder("A", {}), "A"), b = w.setupFor(w.folder("B", {}), "B");
     m.save(a);
     m.save(b);
-    m.setSelection(AppModel::profileKey(b.id));
+    m.selectProfile(b.id);
     const QString file = ruleFile(w, "Mine.sorvrules", true);
     w.dialogs.importAnswer = 1;                 // "B", preselected
     w.dialogs.during = [&] { m.move({1}, 0); }; // the list reorders while the question is open
@@ -738,7 +754,7 @@ void AppModelTest::ruleImportGoesToTheSetupChosenEvenWhenTheListChanges() {
     QCOMPARE(w.dialogs.questions.back().choices, (QStringList{"A", "B"}));
     QCOMPARE(m.profile(b.id)->rules.size(), a.rules.size() + 1);
     QCOMPARE(m.profile(a.id)->rules.size(), a.rules.size());
-    QCOMPARE(m.selection(), AppModel::profileKey(b.id));
+    QVERIFY(m.isSelected(b.id));
 
     w.dialogs.importAnswer = 0; // "B", now first
     w.dialogs.during = [&] { m.deleteProfile(*m.profile(b.id)); };
@@ -786,7 +802,7 @@ void AppModelTest::theDemoFolderIsMadeAfreshAndPreviewed() {
     m.makeDemo(); // again: everything sorted before goes, the setup is reused
     QCOMPARE(QDir(demo).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 17);
     QCOMPARE(m.profiles().size(), size_t(1));
-    QCOMPARE(m.selection(), AppModel::profileKey(m.profiles().front().id));
+    QVERIFY(m.isSelected(m.profiles().front().id));
 }
 
 void AppModelTest::theDemoFolderRemovesAPlantedLinkWithoutFollowingIt() {
@@ -814,6 +830,131 @@ void AppModelTest::theDemoFolderRemovesAPlantedLinkWithoutFollowingIt() {
     qputenv("XDG_RUNTIME_DIR", runtime);
     QCOMPARE(namesIn(victim), QStringList{"precious.doc"});
     QVERIFY(m2.profiles().empty());
+}
+
+void AppModelTest::theSelectionIsTypedAndABadIdChoosesNothing() {
+    World w;
+    AppModel& m = w.open();
+    const Profile p = w.setupFor(w.folder("Sel", {}), "Sel");
+    m.save(p);
+    QSignalSpy changed(&m, &AppModel::selectionChanged);
+    const QString id = QString::fromStdString(p.id.text());
+    m.select(AppModel::ProfileSelection, id);
+    QCOMPARE(m.selectionKind(), AppModel::ProfileSelection);
+    QCOMPARE(m.selectedProfileId(), id);
+    m.select(AppModel::ProfileSelection, id); // the same again: no news
+    QCOMPARE(changed.count(), 1);
+    m.select(AppModel::ProfileSelection, QStringLiteral("not-an-id"));
+    QVERIFY(m.isSelected(p.id));
+    // Another kind carries no setup, whatever id comes with it.
+    m.select(AppModel::DuplicatesSelection, id);
+    QCOMPARE(m.selectionKind(), AppModel::DuplicatesSelection);
+    QVERIFY(m.selectedProfileId().isEmpty());
+    QCOMPARE(changed.count(), 2);
+}
+
+void AppModelTest::aSetupTravelsThroughQmlAsItsJson() {
+    World w;
+    AppModel& m = w.open();
+    const Profile p = w.setupFor(w.folder("Json", {}), "Json");
+    m.save(p);
+    const QString id = QString::fromStdString(p.id.text());
+    QString json = m.profileJson(id);
+    QVERIFY(!json.isEmpty());
+    QVERIFY(m.profileJson(QString::fromStdString(Uuid::random().text())).isEmpty());
+    QVERIFY(m.profileJson(QStringLiteral("garbage")).isEmpty());
+    json.replace(QStringLiteral("\"name\":\"Json\""), QStringLiteral("\"name\":\"Renamed\""));
+    QSignalSpy changed(m.profilesModel(), &QAbstractItemModel::dataChanged);
+    m.saveJson(json);
+    QCOMPARE(m.profile(id)->name, std::string("Renamed"));
+    QCOMPARE(m.engine()->store().profiles().front().name, std::string("Renamed"));
+    QCOMPARE(changed.count(), 1);
+    m.saveJson(QStringLiteral("{\"name\": 3}"));
+    QVERIFY2(m.alert().startsWith(QStringLiteral("Couldn’t save: ")), qPrintable(m.alert()));
+    QCOMPARE(m.profiles().size(), size_t(1));
+}
+
+void AppModelTest::addingAFolderFromAViewGivesTheSetupsId() {
+    World w;
+    AppModel& m = w.open();
+    const QString id = m.addFolderFromView(QUrl::fromLocalFile(w.folder("View", {"a.pdf"})), true, false);
+    QCOMPARE(id, QString::fromStdString(m.profiles().front().id.text()));
+    QCOMPARE(m.selectedProfileId(), id);
+    QVERIFY(m.addFolderFromView(QUrl::fromLocalFile(QDir::homePath()), true, false).isEmpty());
+}
+
+void AppModelTest::turningAutomationOnRegistersAnInstalledAppQuietly_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("failing");
+    QTest::addColumn<bool>("registered");
+    QTest::newRow("installed") << true << false << true;
+    QTest::newRow("installed, registering fails") << true << true << false;
+    QTest::newRow("from a build folder") << false << false << false;
+}
+
+void AppModelTest::turningAutomationOnRegistersAnInstalledAppQuietly() {
+    QFETCH(bool, installed);
+    QFETCH(bool, failing);
+    QFETCH(bool, registered);
+    World w;
+    w.identity.installed = installed;
+    if (failing) w.loginItem.failure = QStringLiteral("read-only");
+    AppModel& m = w.open();
+    Profile p = w.setupFor(w.folder("Auto", {"a.pdf"}), "Auto");
+    p.automation.watch = true;
+    m.save(p);
+    QSignalSpy changed(&m, &AppModel::launchAtLoginChanged);
+    m.automationTurnedOn(QString::fromStdString(p.id.text()));
+    QCOMPARE(w.loginItem.enabled, registered);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(m.alert().isEmpty());
+    QVERIFY(m.preview());
+    QCOMPARE(m.preview()->profileId(), QString::fromStdString(p.id.text()));
+    QCOMPARE(m.preview()->runTrigger(), RunTrigger::manual);
+    QVERIFY(!m.preview()->isTemporary() && !m.preview()->fromOutside());
+    // A setup that is not listed any more: nothing happens.
+    m.setPreview(nullptr);
+    m.automationTurnedOn(QString::fromStdString(Uuid::random().text()));
+    QVERIFY(!m.preview());
+}
+
+void AppModelTest::suggestionsAreAcceptedAndDismissedByTheirId() {
+    World w;
+    AppModel& m = w.open();
+    m.acceptSuggestion(QStringLiteral("not-listed"));
+    m.dismissSuggestion(QString::fromStdString(Uuid::random().text()));
+    QCOMPARE(m.suggestions().size(), size_t(0));
+    QVERIFY(m.alert().isEmpty());
+}
+
+void AppModelTest::forgettingRunsTakesTheirUndoAway() {
+    World w;
+    AppModel& m = w.open();
+    Profile p = w.setupFor(w.folder("Forget", {"a.pdf"}), "Forget");
+    m.save(p);
+    (void)m.engine()->tidy(m.engine()->preview(p, RunTrigger::manual), RunTrigger::manual, {});
+    m.setHistoryVersion(m.historyVersion() + 1);
+    QVERIFY(!m.undoTitle().isEmpty());
+    const QString runID = m.lastUndoableRunID();
+    m.engine()->store().deleteRun(runID.toStdString());
+    QSignalSpy version(&m, &AppModel::historyVersionChanged);
+    m.runsForgotten();
+    QCOMPARE(version.count(), 1);
+    QVERIFY(m.lastUndoableRunID().isEmpty());
+    QVERIFY(m.undoTitle().isEmpty());
+}
+
+void AppModelTest::thePrivacySettingsAreTheFolderPermissionsHelp() {
+    World w;
+    AppModel& m = w.open();
+    m.openPrivacySettings();
+    QCOMPARE(m.selectionKind(), AppModel::HelpSelection);
+    QCOMPARE(m.helpTopic(), QStringLiteral("Folder permissions"));
+    QVERIFY(w.workspace.shown >= 1);
+    m.select(AppModel::HelpSelection);
+    QCOMPARE(m.helpTopic(), QStringLiteral("Getting started"));
+    m.select(AppModel::HistorySelection);
+    QVERIFY(m.helpTopic().isEmpty());
 }
 
 QTEST_MAIN(AppModelTest)

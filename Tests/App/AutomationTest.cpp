@@ -147,7 +147,7 @@ class AutomationTest : public QObject {
         const Profile p = w.add("Downloads", [](Profile& p) { p.automation.watch = true; });
         const QString folder = QString::fromStdString(p.sourcePath);
         World::drop(folder, "photo0.jpg");
-        const Plan plan = w.model->engine()->preview(p, RunTrigger::manual);
+        auto plan = std::make_shared<const Plan>(w.model->engine()->preview(p, RunTrigger::manual));
         w.model->execute(plan, "Tidy “Downloads”", RunTrigger::manual);
         QVERIFY(w.model->runInProgress());
 

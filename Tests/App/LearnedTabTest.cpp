@@ -119,7 +119,7 @@ class LearnedTabTest : public QObject {
         const Profile after = store.profiles()[0];
         QCOMPARE(after.rules.size(), rulesBefore + 1);
         QCOMPARE(after.rules[0].name, keep.rule().name);
-        QCOMPARE(t.model->selection(), "profile:" + QString::fromStdString(setup.id.text()));
+        QVERIFY(t.model->isSelected(setup.id));
 
         tab.dismissSuggestion(QString::fromStdString(drop.id.text()));
         QVERIFY(tab.suggestions().isEmpty());

@@ -79,14 +79,14 @@ class MenuCommandsTest : public QObject {
         AppModel& model = *world.model;
         MenuCommands commands(model);
         commands.showHistory();
-        QCOMPARE(model.selection(), QString("history"));
+        QCOMPARE(model.selectionKind(), AppModel::HistorySelection);
         commands.findDuplicates();
-        QCOMPARE(model.selection(), QString("duplicates"));
+        QCOMPARE(model.selectionKind(), AppModel::DuplicatesSelection);
         commands.showHelp();
-        QCOMPARE(model.selection(), QString("help"));
+        QCOMPARE(model.selectionKind(), AppModel::HelpSelection);
         // Previewing needs a selected setup: with Help selected nothing happens.
         commands.previewSelectedFolder();
-        QCOMPARE(model.selection(), QString("help"));
+        QCOMPARE(model.selectionKind(), AppModel::HelpSelection);
         commands.setAutomationPaused(true);
         QVERIFY(model.automationPaused());
         QCOMPARE(world.workspace.shown, 0); // no command brings the window forward

@@ -43,16 +43,18 @@ class Setup : public QObject {
     Q_OBJECT
   public slots:
     void applicationAvailable() {
+        // The portal starts dark and turns light once the app has heard it: then the
+        // app surely follows its changes, and the tests start light. It is there before
+        // the desktop's services, which ask it as they are made.
+        m_portal = new sorv::app::test::PortalStandIn(1, this);
         const sorv::app::AppServices& desktop = sorv::app::AppServices::desktop();
         m_services = std::make_unique<sorv::app::AppServices>(sorv::app::AppServices::Ports{
             desktop.workspace(), desktop.identity(), desktop.clock(), desktop.tasks(), desktop.timers(),
             m_dialogs, desktop.loginItem(), desktop.fileManager()});
+        sorv::app::Appearance::makeShared(desktop.colorScheme());
         sorv::app::AppModel::makeShared(*m_services);
         sorv::app::fonts::registerFonts(sorv::app::resources::candidates("Fonts"));
         QQuickStyle::setStyle("Fusion");
-        // The portal starts dark and turns light once the app has heard it: then the
-        // app surely follows its changes, and the tests start light.
-        m_portal = new sorv::app::test::PortalStandIn(1, this);
         auto& appearance = sorv::app::Appearance::shared();
         // As the launch does: no override, and the app's palette follows the scheme, so
         // the views are seen in the colours they get in the app.

@@ -168,7 +168,7 @@ class TrayMenuTest : public QObject {
 
         // "History & Undo…" brings the window and selects History.
         action("History && Undo…")->trigger();
-        QTRY_COMPARE(model.selection(), QString("history"));
+        QTRY_COMPARE(model.selectionKind(), AppModel::HistorySelection);
         QCOMPARE(workspace.shown, 2); // once for the alert above
 
         // How the menu looks with a setup and a last result, for a person to check.

@@ -57,7 +57,7 @@ void AppDelegate::notificationResponse(const QString& action, const std::optiona
     } else if (action == QLatin1String(notification::kDefaultAction)) {
         // The selection lives in the main window: it has to be on screen.
         m_workspace.showMainWindow();
-        if (runID) m_model.setSelection(QStringLiteral("history"));
+        if (runID) m_model.select(AppModel::HistorySelection);
     }
 }
 

@@ -47,7 +47,7 @@ int runApp(int argc, char** argv) {
 
     fonts::registerFonts(resources::candidates(QStringLiteral("Fonts")));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    Appearance& appearance = Appearance::shared();
+    Appearance& appearance = Appearance::makeShared(services.colorScheme());
     QApplication::setWindowIcon(
         QIcon(QPixmap::fromImage(brand::load(QString::fromLatin1(brand::kMarkColour)))));
 
@@ -59,6 +59,7 @@ int runApp(int argc, char** argv) {
     // The model exists before the windows that show it.
     AppModel& model = AppModel::shared();
     if (!Scenes::shared().load(engine)) return 1;
+    AppServices::setDesktopMainWindow([] { Scenes::shared().showMain(); });
 
     AppDelegate delegate(model, services.identity(), appearance, services.workspace());
     TrayIcon tray(model, appearance, services.workspace());

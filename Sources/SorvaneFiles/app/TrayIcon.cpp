@@ -42,7 +42,7 @@ void TrayIcon::refresh() {
 }
 
 void TrayIcon::refreshMenu() {
-    traymenu::Values values = m_model.trayMenuValues();
+    traymenu::Values values = traymenu::valuesOf(m_model);
     if (m_shown == values) return;
     m_shown = values;
     ++m_rebuilds;
@@ -78,7 +78,7 @@ void TrayIcon::perform(const traymenu::Item& item) {
     case Action::preview:
         m_workspace.showMainWindow();
         if (const auto setup = m_model.profile(item.argument)) {
-            m_model.setSelection(QStringLiteral("profile:") + item.argument);
+            m_model.select(AppModel::ProfileSelection, item.argument);
             if (m_model.hasEngine()) m_model.startPreview(*setup, RunTrigger::manual, false, false);
         }
         break;
@@ -90,7 +90,7 @@ void TrayIcon::perform(const traymenu::Item& item) {
         break;
     case Action::history:
         m_workspace.showMainWindow();
-        m_model.setSelection(QStringLiteral("history"));
+        m_model.select(AppModel::HistorySelection);
         break;
     case Action::open:
         m_workspace.showMainWindow();

@@ -5,9 +5,13 @@
 #include "model/Automation.h"
 #include "model/FolderBookmark.h"
 #include "model/Formatting.h"
+#include "model/HelpTopics.h"
+#include "model/LessonsModel.h"
 #include "model/OnboardingFlag.h"
 #include "model/PreviewState.h"
 #include "model/RunState.h"
+#include "model/SuggestionsModel.h"
+#include "ports/AppIdentity.h"
 #include "ports/Clock.h"
 #include "ports/Dialogs.h"
 #include "ports/LoginItem.h"
@@ -23,8 +27,6 @@
 #include "values/TextKey.h"
 
 #include <QJSEngine>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -34,13 +36,6 @@ namespace {
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QVariant jsonToVariant(const Json& value) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(Json::array({value}).dump()))
-        .array()
-        .at(0)
-        .toVariant();
 }
 
 constexpr double kWeek = 604800;
@@ -67,7 +62,9 @@ bool changesMoreThanLastRun(Profile listed, Profile edited) {
 
 AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* parent)
     : QObject(parent), m_services(services), m_life(std::make_shared<Life>()),
-      m_launchedAt(services.clock().now()) {
+      m_launchedAt(services.clock().now()), m_profilesModel(new ProfilesModel(this)),
+      m_lessonsModel(new LessonsModel(this)), m_suggestionsModel(new SuggestionsModel(this)),
+      m_previewWork(services.tasks()), m_summaryWork(services.tasks()), m_updateWork(services.tasks()) {
     m_life->model = this;
     try {
         m_engine = std::make_shared<Sorvane>(dataFolder.toStdString());
@@ -77,8 +74,12 @@ AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* pa
     startUpAutomation();
     reload();
     if (m_engine) m_automationPaused = m_engine->store().setting<bool>("automationPaused").value_or(false);
+    m_profilesModel->setAutomationPaused(m_automationPaused);
     m_showOnboarding = !onboarding::isOnboarded(m_engine.get());
-    if (m_selection.isEmpty() && !m_profiles.empty()) m_selection = profileKey(m_profiles.front().id);
+    if (m_selectionKind == NoSelection && !profiles().empty()) {
+        m_selectionKind = ProfileSelection;
+        m_selectedProfile = profiles().front().id;
+    }
     refreshLearning();
     if (m_engine) refreshWeekSummary();
     refreshLastUndoable();
@@ -118,33 +119,45 @@ AppModel* AppModel::create(QQmlEngine*, QJSEngine*) {
     return model;
 }
 
-QString AppModel::profileKey(const Uuid& id) {
-    return QStringLiteral("profile:") + q(id.text());
-}
-
 // ---- State
 
-QVariantList AppModel::profileList() const {
-    QVariantList list;
-    for (const Profile& p : m_profiles)
-        list.append(jsonToVariant(toJson(p)));
-    return list;
+QString AppModel::selectedProfileId() const {
+    return m_selectionKind == ProfileSelection ? q(m_selectedProfile.text()) : QString();
 }
 
-void AppModel::setProfiles(std::vector<Profile> profiles) {
-    m_profiles = std::move(profiles);
-    emit profilesChanged();
-}
-
-void AppModel::setSelection(const QString& key) {
-    if (key == m_selection) return;
-    m_selection = key;
+void AppModel::setSelection(SelectionKind kind, const std::optional<Uuid>& profile,
+                            const QString& helpTopic) {
+    const Uuid id = kind == ProfileSelection && profile ? *profile : Uuid{};
+    const QString topic = kind == HelpSelection ? helpTopic : QString();
+    if (kind == m_selectionKind && id == m_selectedProfile && topic == m_helpTopic) return;
+    m_selectionKind = kind;
+    m_selectedProfile = id;
+    m_helpTopic = topic;
     emit selectionChanged();
+}
+
+void AppModel::select(SelectionKind kind, const QString& profileId) {
+    if (kind == ProfileSelection) {
+        if (const auto id = Uuid::parse(profileId.toStdString())) selectProfile(*id);
+        return;
+    }
+    // The help screen opens on its first topic unless something asked for another.
+    setSelection(kind, std::nullopt, kind == HelpSelection ? HelpContent::topics().front().title : QString());
+}
+
+void AppModel::selectProfile(const Uuid& id) {
+    setSelection(ProfileSelection, id, {});
+}
+
+void AppModel::openPrivacySettings() {
+    bringForward();
+    setSelection(HelpSelection, std::nullopt, QString::fromUtf8(HelpContent::kPermissionsTitle));
 }
 
 void AppModel::setPreview(PreviewState* preview) {
     // Views only close the sheet; new previews come from `startPreview`.
     if (preview || !m_preview) return;
+    m_previewWork.cancel();
     m_preview->deleteLater();
     m_preview = nullptr;
     emit previewChanged();
@@ -210,16 +223,20 @@ void AppModel::setLaunchAtLogin(bool enabled) {
 // ---- Folder setups
 
 std::optional<Profile> AppModel::profile(const Uuid& id) const {
-    const auto it =
-        std::find_if(m_profiles.begin(), m_profiles.end(), [&](const Profile& p) { return p.id == id; });
-    if (it == m_profiles.end()) return std::nullopt;
-    return *it;
+    const auto row = m_profilesModel->rowOf(id);
+    if (!row) return std::nullopt;
+    return profiles()[size_t(*row)];
 }
 
 std::optional<Profile> AppModel::profile(const QString& id) const {
     const auto uuid = Uuid::parse(id.toStdString());
     if (!uuid) return std::nullopt;
     return profile(*uuid);
+}
+
+QString AppModel::profileJson(const QString& id) const {
+    const auto p = profile(id);
+    return p ? sorv::app::profileJson(*p) : QString();
 }
 
 bool AppModel::followBookmarks(Profile& p) const {
@@ -252,7 +269,8 @@ void AppModel::reload() {
             // The followed path still shows; the next reload tries to store it again.
         }
     }
-    setProfiles(std::move(list));
+    m_profilesModel->assign(std::move(list));
+    emit profilesChanged();
     if (hasWatchers()) refreshAutomation();
 }
 
@@ -265,25 +283,22 @@ void AppModel::save(const Profile& profile) {
     } catch (const std::exception& e) {
         setAlert(QStringLiteral("Couldn’t save: ") + q(e.what()));
     }
-    std::vector<Profile> list = m_profiles;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == copy.id; });
-    if (it != list.end()) {
-        if (changesMoreThanLastRun(*it, copy)) m_policy.succeeded(copy.id);
-        *it = copy;
-    } else {
-        list.push_back(copy);
-    }
-    setProfiles(std::move(list));
+    if (const auto listed = this->profile(copy.id); listed && changesMoreThanLastRun(*listed, copy))
+        m_policy.succeeded(copy.id);
+    m_profilesModel->upsert(copy);
+    emit profilesChanged();
     refreshAutomation();
 }
 
-void AppModel::save(const QVariantMap& form) {
+void AppModel::saveJson(const QString& form) {
+    Profile p;
     try {
-        const QByteArray bytes = QJsonDocument::fromVariant(form).toJson(QJsonDocument::Compact);
-        save(json::as<Profile>(Json::parse(bytes.toStdString())));
+        p = json::as<Profile>(json::parse(form.toStdString()));
     } catch (const std::exception& e) {
         setAlert(QStringLiteral("Couldn’t save: ") + q(e.what()));
+        return;
     }
+    save(p);
 }
 
 void AppModel::deleteProfile(const Profile& profile) {
@@ -298,11 +313,14 @@ void AppModel::deleteProfile(const Profile& profile) {
             return;
         }
     }
-    std::vector<Profile> list = m_profiles;
-    std::erase_if(list, [&](const Profile& p) { return p.id == profile.id; });
-    setProfiles(std::move(list));
-    if (m_selection == profileKey(profile.id))
-        setSelection(m_profiles.empty() ? QStringLiteral("history") : profileKey(m_profiles.front().id));
+    m_profilesModel->removeId(profile.id);
+    emit profilesChanged();
+    if (isSelected(profile.id)) {
+        if (profiles().empty())
+            select(HistorySelection);
+        else
+            selectProfile(profiles().front().id);
+    }
     refreshAutomation();
 }
 
@@ -311,25 +329,13 @@ void AppModel::deleteProfile(const QString& id) {
 }
 
 void AppModel::move(const QList<int>& from, int to) {
-    std::vector<bool> moving(m_profiles.size(), false);
-    for (int i : from)
-        if (i >= 0 && size_t(i) < m_profiles.size()) moving[size_t(i)] = true;
-    std::vector<Profile> block, rest;
-    int target = std::clamp(to, 0, int(m_profiles.size()));
-    for (size_t i = 0; i < m_profiles.size(); ++i) {
-        if (moving[i]) {
-            block.push_back(m_profiles[i]);
-            if (int(i) < to) --target;
-        } else {
-            rest.push_back(m_profiles[i]);
-        }
-    }
-    if (block.empty()) return;
-    rest.insert(rest.begin() + std::clamp(target, 0, int(rest.size())), block.begin(), block.end());
-    setProfiles(std::move(rest));
+    const std::vector<Profile> before = profiles();
+    m_profilesModel->moveBlock(from, to);
+    if (profiles() == before) return;
+    emit profilesChanged();
     if (!m_engine) return;
     std::vector<Uuid> ids;
-    for (const Profile& p : m_profiles)
+    for (const Profile& p : profiles())
         ids.push_back(p.id);
     try {
         m_engine->store().reorderProfiles(ids);
@@ -345,7 +351,7 @@ QUrl AppModel::chooseFolder(const QString& prompt, const QString& message) {
 
 std::optional<Profile> AppModel::setupForFolder(const std::string& path) const {
     const std::string wanted = path::resolvingSymlinks(path::standardize(path));
-    for (const Profile& p : m_profiles)
+    for (const Profile& p : profiles())
         if (path::resolvingSymlinks(path::standardize(p.sourceURL())) == wanted) return p;
     return std::nullopt;
 }
@@ -358,15 +364,20 @@ std::optional<Profile> AppModel::addFolder(const QUrl& folder, bool select, bool
         return std::nullopt;
     }
     if (auto existing = setupForFolder(path)) {
-        if (select) setSelection(profileKey(existing->id));
+        if (select) selectProfile(existing->id);
         return existing;
     }
     Profile setup = BuiltInRules::recommendedProfile(path);
     setup.sourceBookmark = bookmark::make(path);
     save(setup);
-    if (select) setSelection(profileKey(setup.id));
+    if (select) selectProfile(setup.id);
     if (preview && m_engine) startPreview(setup, RunTrigger::manual, false, false);
     return setup;
+}
+
+QString AppModel::addFolderFromView(const QUrl& folder, bool select, bool preview) {
+    const auto setup = addFolder(folder, select, preview);
+    return setup ? q(setup->id.text()) : QString();
 }
 
 void AppModel::alwaysLeaveAlone(const QString& path) {
@@ -379,10 +390,11 @@ void AppModel::alwaysLeaveAlone(const QString& path) {
 
 void AppModel::refreshWeekSummary() {
     if (!m_engine) return;
-    const std::uint64_t generation = ++m_summaryGeneration;
     const DateTime since = m_services.clock().now().adding(-kWeek);
-    m_services.tasks().run(
-        TaskPriority::utility, [this, life = m_life, engine = m_engine, since, generation] {
+    // An older refresh that ends late must not undo a newer one.
+    m_summaryWork.run(
+        TaskPriority::utility,
+        [engine = m_engine, since] {
             const Store::Summary summary = engine->store().summary(since);
             QString text;
             if (summary.items >= 1) {
@@ -393,11 +405,9 @@ void AppModel::refreshWeekSummary() {
                     text += QStringLiteral(" · ") + fmt::bytesFileStyle(summary.trashedBytes) +
                             QStringLiteral(" freed");
             }
-            post(life, [this, text, generation] {
-                // An older refresh that finishes late must not undo a newer one.
-                if (generation == m_summaryGeneration) setWeekSummary(text);
-            });
-        });
+            return text;
+        },
+        [this](QString text) { setWeekSummary(text); });
 }
 
 void AppModel::setWeekSummary(const QString& text) {

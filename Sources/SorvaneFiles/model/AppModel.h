@@ -17,9 +17,10 @@
 //   AppModelLearning.cpp    lessons, suggestions, update offers and the update check
 //
 // Threads: every member runs on the main thread. Previews, tidies and undos run on the
-// task runner's user-initiated queue, the week's summary on its utility queue; each
-// hands its result back as one queued call, applied only while it is still current (the
-// preview, run or refresh it belongs to is still the one published).
+// task runner's user-initiated queue, the week's summary and the update check's signature
+// on its utility queue; each hands its result back as one queued call. A preview's plan and
+// a refresh's result are applied only while still the newest (`LatestOnly`); a run's end
+// is always taken in, and written into the run sheet's state only while that run is shown.
 
 #include <QDateTime>
 #include <QObject>
@@ -31,8 +32,12 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "model/LatestOnly.h"
+#include "model/LessonsModel.h"
 #include "model/PreviewState.h"
+#include "model/ProfilesModel.h"
 #include "model/RunState.h"
+#include "model/SuggestionsModel.h"
 
 #include "automation/AutomationPolicy.h"
 #include "automation/UpdateInfo.h"
@@ -62,9 +67,6 @@ namespace sorv::app {
 class AppServices;
 class Automation;
 class AutomationHost;
-namespace traymenu {
-struct Values;
-}
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -74,12 +76,14 @@ class AppModel : public QObject {
     /// Why the engine could not be opened at start-up; empty when it was.
     Q_PROPERTY(QString startupError READ startupError CONSTANT)
     Q_PROPERTY(bool hasEngine READ hasEngine CONSTANT)
-    /// The folder setups in stored order, each as its JSON object (the keys of a stored
-    /// setup; dates in seconds since 2001, bookmarks as Base64).
-    Q_PROPERTY(QVariantList profiles READ profileList NOTIFY profilesChanged)
-    /// The sidebar selection as a key: "profile:<UUID>", "history", "duplicates", "help",
-    /// or empty for none.
-    Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    /// The folder setups in stored order, one row each.
+    Q_PROPERTY(sorv::app::ProfilesModel* profilesModel READ profilesModel CONSTANT)
+    /// What the sidebar has chosen and so what the main window's detail shows.
+    Q_PROPERTY(SelectionKind selectionKind READ selectionKind NOTIFY selectionChanged)
+    /// The chosen setup's id; empty unless a setup is chosen.
+    Q_PROPERTY(QString selectedProfileId READ selectedProfileId NOTIFY selectionChanged)
+    /// The topic the help screen opens on when it is next shown.
+    Q_PROPERTY(QString helpTopic READ helpTopic NOTIFY selectionChanged)
     /// The open preview; writing null closes it.
     Q_PROPERTY(sorv::app::PreviewState* preview READ preview WRITE setPreview NOTIFY previewChanged)
     /// The tidy or undo the run sheet shows; writing null closes it.
@@ -101,8 +105,9 @@ class AppModel : public QObject {
     /// The Edit menu's title for that undo; empty when there is none.
     Q_PROPERTY(QString undoTitle READ undoTitle NOTIFY lastUndoableChanged)
     Q_PROPERTY(QString weekSummary READ weekSummary NOTIFY weekSummaryChanged)
-    Q_PROPERTY(QVariantList lessons READ lessonList NOTIFY learningChanged)
-    Q_PROPERTY(QVariantList suggestions READ suggestionList NOTIFY learningChanged)
+    /// The learner's lessons and rule suggestions, as last read.
+    Q_PROPERTY(sorv::app::LessonsModel* lessons READ lessonsModel CONSTANT)
+    Q_PROPERTY(sorv::app::SuggestionsModel* suggestions READ suggestionsModel CONSTANT)
     /// A newer version on offer ("version", "url", "notes"); empty when none.
     Q_PROPERTY(QVariantMap update READ updateMap NOTIFY updateChanged)
     Q_PROPERTY(QDateTime updateCheckedAt READ updateCheckedAt NOTIFY updateChanged)
@@ -117,6 +122,15 @@ class AppModel : public QObject {
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
 
   public:
+    enum SelectionKind {
+        NoSelection,
+        ProfileSelection,
+        HistorySelection,
+        DuplicatesSelection,
+        HelpSelection
+    };
+    Q_ENUM(SelectionKind)
+
     /// Builds the model on the engine of the data folder `dataFolder` and runs start-up.
     AppModel(AppServices& services, const QString& dataFolder, QObject* parent = nullptr);
     ~AppModel() override;
@@ -130,17 +144,25 @@ class AppModel : public QObject {
     /// The QML singleton: the shared model, owned by C++.
     static AppModel* create(QQmlEngine*, QJSEngine*);
 
-    /// The selection key of a setup.
-    static QString profileKey(const Uuid& id);
+    /// The services the model was built with; view models reach the desktop through these.
+    AppServices& services() const { return m_services; }
 
     // ---- State
     QString startupError() const { return m_startupError; }
     bool hasEngine() const { return m_engine != nullptr; }
     Sorvane* engine() const { return m_engine.get(); }
-    const std::vector<Profile>& profiles() const { return m_profiles; }
-    QVariantList profileList() const;
-    QString selection() const { return m_selection; }
-    void setSelection(const QString& key);
+    const std::vector<Profile>& profiles() const { return m_profilesModel->profiles(); }
+    ProfilesModel* profilesModel() const { return m_profilesModel; }
+    SelectionKind selectionKind() const { return m_selectionKind; }
+    QString selectedProfileId() const;
+    /// Chooses what the detail shows; a setup by its id (a kind other than a setup takes
+    /// no id, and a setup without a valid id is no choice).
+    Q_INVOKABLE void select(SelectionKind kind, const QString& profileId = {});
+    void selectProfile(const Uuid& id);
+    bool isSelected(const Uuid& profileId) const {
+        return m_selectionKind == ProfileSelection && m_selectedProfile == profileId;
+    }
+    QString helpTopic() const { return m_helpTopic; }
     PreviewState* preview() const { return m_preview; }
     void setPreview(PreviewState* preview);
     RunState* run() const { return m_run; }
@@ -155,10 +177,10 @@ class AppModel : public QObject {
     QString lastUndoableRunID() const;
     QString undoTitle() const;
     QString weekSummary() const { return m_weekSummary; }
-    const std::vector<Lesson>& lessons() const { return m_lessons; }
-    const std::vector<RuleSuggestion>& suggestions() const { return m_suggestions; }
-    QVariantList lessonList() const;
-    QVariantList suggestionList() const;
+    const std::vector<Lesson>& lessons() const;
+    const std::vector<RuleSuggestion>& suggestions() const;
+    LessonsModel* lessonsModel() const { return m_lessonsModel; }
+    SuggestionsModel* suggestionsModel() const { return m_suggestionsModel; }
     const std::optional<UpdateInfo>& update() const { return m_update; }
     QVariantMap updateMap() const;
     /// When the update check last had an answer; invalid before the first.
@@ -178,12 +200,14 @@ class AppModel : public QObject {
     /// The first setup with that id.
     std::optional<Profile> profile(const QString& id) const;
     std::optional<Profile> profile(const Uuid& id) const;
+    /// `profile` for QML: the setup's stored JSON, empty when there is none.
+    Q_INVOKABLE QString profileJson(const QString& id) const;
     /// Reads the setups again, following folders that were renamed in place.
     void reload();
     void save(const Profile& profile);
-    /// `save` of a setup in its JSON form (as in `profiles`); a form that does not read as
-    /// a setup shows an alert and saves nothing.
-    Q_INVOKABLE void save(const QVariantMap& profile);
+    /// `save` of a setup in its JSON form (as `profileJson` gives it); a text that does not
+    /// read as a setup shows an alert and saves nothing.
+    Q_INVOKABLE void saveJson(const QString& profileJson);
     /// Removes the setup; files are never touched. When the store refuses, the setup stays
     /// listed and the alert says so.
     void deleteProfile(const Profile& profile);
@@ -195,9 +219,8 @@ class AppModel : public QObject {
     /// Adds a setup for the folder (or finds the one it has), selects it when `select`
     /// and previews a new one when `preview`.
     std::optional<Profile> addFolder(const QUrl& folder, bool select, bool preview);
-    Q_INVOKABLE void addFolderFromView(const QUrl& folder, bool select, bool preview) {
-        (void)addFolder(folder, select, preview);
-    }
+    /// `addFolder` from a view: the setup's id, empty when the folder was refused.
+    Q_INVOKABLE QString addFolderFromView(const QUrl& folder, bool select, bool preview);
     /// The learner leaves that item alone from now on, in every setup.
     Q_INVOKABLE void alwaysLeaveAlone(const QString& path);
     void refreshWeekSummary();
@@ -209,10 +232,15 @@ class AppModel : public QObject {
     /// `startPreview` of a listed setup from a view (trigger manual, not temporary, not
     /// from outside).
     Q_INVOKABLE void startPreviewOf(const QString& profileID);
-    /// Tidies an approved plan (the items switched on).
-    void execute(const Plan& plan, const QString& title, RunTrigger trigger);
-    /// `execute` of the open preview's plan, with the trigger the preview travelled with.
+    /// Tidies an approved plan (the items switched on). The plan is shared with the
+    /// background work, never copied; nobody may change it afterwards.
+    void execute(std::shared_ptr<const Plan> plan, const QString& title, RunTrigger trigger);
+    /// Closes the open preview and tidies its plan, with the trigger the preview travelled
+    /// with.
     Q_INVOKABLE void executePreview(const QString& title);
+    /// A view that removed runs from the journal says so: the history counter goes up, so
+    /// nothing keeps naming a run that is gone.
+    void runsForgotten();
     /// Puts back a run (whole when `item` is empty).
     Q_INVOKABLE void undo(const QString& runID, const QString& item, bool renameOnClash);
 
@@ -242,8 +270,6 @@ class AppModel : public QObject {
     /// Posts a notification when the app is installed; with `undoRunID` it offers Undo.
     void notify(const QString& title, const QString& body, const std::optional<QString>& undoRunID);
     void setLastResult(const QString& text);
-    /// What the tray menu shows.
-    traymenu::Values trayMenuValues() const;
     /// Before the app quits: stops a running tidy or undo through its cancel flag and
     /// waits a few seconds at most for its current operation and last journal write;
     /// whatever is left is settled from the journal at the next start.
@@ -256,9 +282,17 @@ class AppModel : public QObject {
     /// Puts the suggested rule first in its setup, selects the setup and drops the offer;
     /// a suggestion whose setup is gone is only dropped.
     void acceptSuggestion(const RuleSuggestion& suggestion);
+    /// The same for the listed suggestion with that id; an id not listed does nothing.
+    Q_INVOKABLE void acceptSuggestion(const QString& suggestionId);
+    Q_INVOKABLE void dismissSuggestion(const QString& suggestionId);
     /// Watching or a schedule was just switched on for the setup: a waiting run may
-    /// announce itself again, and the setup is previewed.
+    /// announce itself again, an installed app registers to open at login (a failure is
+    /// not shown: the setup still tidies while the app runs), and the setup is previewed.
     void automationTurnedOn(const Profile& profile);
+    Q_INVOKABLE void automationTurnedOn(const QString& profileId);
+    /// Where the user learns how to let the app into a folder: the help topic on folder
+    /// permissions, in the main window.
+    Q_INVOKABLE void openPrivacySettings();
     /// The monthly check, when it is switched on and due, and no failed attempt was made
     /// in the last six hours.
     void checkForUpdatesIfDue();
@@ -301,14 +335,19 @@ class AppModel : public QObject {
 
     struct AutomationBridge; // the model as `Automation` sees it
 
-    void setProfiles(std::vector<Profile> profiles);
+    void setSelection(SelectionKind kind, const std::optional<Uuid>& profile, const QString& helpTopic);
+    std::optional<RuleSuggestion> listedSuggestion(const QString& id) const;
     void setWeekSummary(const QString& text);
     /// Shows the main window: what a request from outside acts on lives there.
     void bringForward();
     /// The busy alert when a run is in progress (true), else nothing (false).
     bool refuseWhileBusy();
-    void applyPreview(const Uuid& previewID, std::shared_ptr<Plan> plan, const QString& error,
-                      bool needsAccess);
+    struct PreviewResult {
+        std::shared_ptr<Plan> plan;
+        QString error;
+        bool needsAccess = false;
+    };
+    void applyPreview(PreviewResult result);
     void finishTidy(const Uuid& runID, const std::optional<Uuid>& setupID, bool reveal,
                     const std::string& root, std::shared_ptr<RunOutcome> outcome, const QString& error);
     void finishUndo(const Uuid& runID, const std::optional<Uuid>& setupID, const QString& undoneRun,
@@ -326,8 +365,10 @@ class AppModel : public QObject {
     std::shared_ptr<Sorvane> m_engine;
     QString m_startupError;
     DateTime m_launchedAt;
-    std::vector<Profile> m_profiles;
-    QString m_selection;
+    ProfilesModel* m_profilesModel;
+    SelectionKind m_selectionKind = NoSelection;
+    Uuid m_selectedProfile;
+    QString m_helpTopic;
     QPointer<PreviewState> m_preview;
     QPointer<RunState> m_run;
     bool m_automationPaused = false;
@@ -335,8 +376,8 @@ class AppModel : public QObject {
     int m_historyVersion = 0;
     std::optional<RunRecord> m_lastUndoable;
     QString m_weekSummary;
-    std::vector<Lesson> m_lessons;
-    std::vector<RuleSuggestion> m_suggestions;
+    LessonsModel* m_lessonsModel;
+    SuggestionsModel* m_suggestionsModel;
     std::optional<UpdateInfo> m_update;
     std::optional<DateTime> m_updateCheckedAt;
     std::optional<DateTime> m_lastUpdateAttempt;
@@ -348,8 +389,10 @@ class AppModel : public QObject {
     AutomationPolicy m_policy;
     std::unique_ptr<AutomationHost> m_automationBridge;
     std::unique_ptr<Automation> m_automation;
-    // Only the newest refresh of the week's summary may publish its text.
-    std::uint64_t m_summaryGeneration = 0;
+    // Declared last: destroyed first, so no late result reaches a half-destroyed model.
+    LatestOnly m_previewWork;
+    LatestOnly m_summaryWork;
+    LatestOnly m_updateWork;
 };
 
 } // namespace sorv::app

@@ -1,6 +1,6 @@
 // The app model's automatic tidying: the pause switch, the hooks the rest of the model
 // calls when setups change and runs end, the notifications, and what `Automation` reads
-// of and reports to the model; and what the tray menu shows.
+// of and reports to the model.
 #include "model/AppModel.h"
 
 #include "model/AppServices.h"
@@ -11,7 +11,6 @@
 #include "ports/Clock.h"
 #include "ports/Notifications.h"
 #include "ports/TaskRunner.h"
-#include "viewmodels/TrayMenu.h"
 
 #include "facade/Sorvane.h"
 #include "journal/Store.h"
@@ -60,6 +59,7 @@ void AppModel::setAutomationPaused(bool paused) {
     if (paused == m_automationPaused) return;
     m_automationPaused = paused;
     if (m_engine) m_engine->store().setSetting("automationPaused", paused);
+    m_profilesModel->setAutomationPaused(paused);
     emit automationPausedChanged();
     refreshAutomation();
 }
@@ -90,26 +90,6 @@ void AppModel::notify(const QString& title, const QString& body, const std::opti
     // reach it).
     if (!m_services.identity().isInstalled()) return;
     m_services.notifications().post(title, body, undoRunID);
-}
-
-traymenu::Values AppModel::trayMenuValues() const {
-    traymenu::Values v;
-    const auto present = [](const QString& s) {
-        return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
-    };
-    v.lastResult = present(m_lastResult);
-    v.weekSummary = present(m_weekSummary);
-    if (m_update)
-        v.update = traymenu::Values::Offer{QString::fromStdString(m_update->version),
-                                           QString::fromStdString(m_update->url)};
-    v.automationPaused = m_automationPaused;
-    for (const Profile& p : m_profiles) {
-        if (p.automation.isOn()) ++v.automatedSetups;
-        v.setups.append({QString::fromStdString(p.id.text()), QString::fromStdString(p.name)});
-    }
-    v.undoTitle = present(undoTitle());
-    v.undoRunID = present(lastUndoableRunID());
-    return v;
 }
 
 } // namespace sorv::app

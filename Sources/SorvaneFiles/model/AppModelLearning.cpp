@@ -5,8 +5,11 @@
 #include "model/AppServices.h"
 #include "model/Automation.h"
 #include "model/Formatting.h"
+#include "model/LessonsModel.h"
+#include "model/SuggestionsModel.h"
 #include "ports/AppIdentity.h"
 #include "ports/Clock.h"
+#include "ports/LoginItem.h"
 #include "ports/UpdateSource.h"
 #include "ports/Workspace.h"
 
@@ -14,12 +17,6 @@
 #include "facade/Sorvane.h"
 #include "journal/Lesson.h"
 #include "journal/Store.h"
-
-#include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QPointer>
-#include <QThreadPool>
 
 namespace sorv::app {
 
@@ -29,27 +26,39 @@ constexpr double kAttemptSpacing = 21600; // a failing server is asked at most e
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-QVariantList listOf(const Json& array) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(array.dump())).array().toVariantList();
-}
 } // namespace
 
 // ---- Lessons and suggestions
 
 void AppModel::refreshLearning() {
     if (!m_engine) return;
-    m_lessons = m_engine->learner().lessons();
-    m_suggestions = m_engine->learner().suggestions();
+    m_lessonsModel->assign(m_engine->learner().lessons());
+    m_suggestionsModel->assign(m_engine->learner().suggestions());
     emit learningChanged();
 }
 
-QVariantList AppModel::lessonList() const {
-    return listOf(toJson(m_lessons));
+const std::vector<Lesson>& AppModel::lessons() const {
+    return m_lessonsModel->records();
 }
 
-QVariantList AppModel::suggestionList() const {
-    return listOf(toJson(m_suggestions));
+const std::vector<RuleSuggestion>& AppModel::suggestions() const {
+    return m_suggestionsModel->records();
+}
+
+std::optional<RuleSuggestion> AppModel::listedSuggestion(const QString& id) const {
+    const auto uuid = Uuid::parse(id.toStdString());
+    if (!uuid) return std::nullopt;
+    const auto row = m_suggestionsModel->rowOf(*uuid);
+    if (!row) return std::nullopt;
+    return suggestions()[size_t(*row)];
+}
+
+void AppModel::acceptSuggestion(const QString& id) {
+    if (const auto s = listedSuggestion(id)) acceptSuggestion(*s);
+}
+
+void AppModel::dismissSuggestion(const QString& id) {
+    if (const auto s = listedSuggestion(id)) dismissSuggestion(*s);
 }
 
 void AppModel::dismissSuggestion(const RuleSuggestion& suggestion) {
@@ -68,12 +77,22 @@ void AppModel::acceptSuggestion(const RuleSuggestion& suggestion) {
     save(*setup);
     if (m_engine) m_engine->learner().dismiss(suggestion);
     refreshLearning();
-    setSelection(profileKey(setup->id));
+    selectProfile(setup->id);
 }
 
 void AppModel::automationTurnedOn(const Profile& profile) {
     m_automation->forgetWaitingNotice(profile.id);
+    // Automatic tidying needs the app running; an installed app opens at login from now
+    // on. A failure is not shown: the setup still tidies while the app runs, and the
+    // switch in Settings says how things stand.
+    if (m_services.identity().isInstalled() && !m_services.loginItem().isEnabled())
+        (void)m_services.loginItem().setEnabled(true);
+    emit launchAtLoginChanged();
     if (m_engine) startPreview(profile, RunTrigger::manual, false, false);
+}
+
+void AppModel::automationTurnedOn(const QString& profileId) {
+    if (const auto p = profile(profileId)) automationTurnedOn(*p);
 }
 
 // ---- Updates
@@ -125,22 +144,26 @@ void AppModel::checkForUpdatesIfDue() {
 
 void AppModel::checkForUpdates(bool manual) {
     m_lastUpdateAttempt = m_services.clock().now();
-    QPointer<AppModel> self(this);
     const std::string key = m_services.updates().publicKey();
+    // The answer arrives on this thread while the model lives (the source is the model's
+    // service); its signature is checked on the task runner, so quitting waits for it.
     m_services.updates().fetch(
-        ("SorvaneFiles/" + appVersion()).toUtf8(), [self, manual, key](std::optional<QByteArray> body) {
-            // The signature is checked away from the interface's thread.
-            QThreadPool::globalInstance()->start([self, manual, key, body = std::move(body)] {
-                std::optional<UpdateInfo> info;
-                if (body)
-                    info = UpdateCheck::parse(std::string_view(body->constData(), size_t(body->size())), key);
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, manual, info] {
-                        if (self) self->updateChecked(info, manual);
-                    },
-                    Qt::QueuedConnection);
-            });
+        ("SorvaneFiles/" + appVersion()).toUtf8(),
+        [this, life = m_life, manual, key](std::optional<QByteArray> body) {
+            {
+                std::lock_guard guard(life->lock);
+                if (!life->model) return;
+            }
+            m_updateWork.run(
+                TaskPriority::utility,
+                [key, body = std::move(body)] {
+                    std::optional<UpdateInfo> info;
+                    if (body)
+                        info = UpdateCheck::parse(std::string_view(body->constData(), size_t(body->size())),
+                                                  key);
+                    return info;
+                },
+                [this, manual](std::optional<UpdateInfo> info) { updateChecked(info, manual); });
         });
 }
 

@@ -124,7 +124,7 @@ void AppModel::openFolderForPreview(const QUrl& folder, bool fromOutside) {
         return;
     }
     if (const auto setup = setupForFolder(path)) {
-        setSelection(profileKey(setup->id));
+        selectProfile(setup->id);
         if (m_engine) startPreview(*setup, RunTrigger::manual, false, fromOutside);
         return;
     }
@@ -149,9 +149,9 @@ void AppModel::handle(const QUrl& url) {
     if (request->action == LinkRequest::Action::open) return;
     if (request->profile) {
         const std::string wanted = TextKey::lower(*request->profile);
-        for (const Profile& p : m_profiles) {
+        for (const Profile& p : profiles()) {
             if (TextKey::lower(p.name) != wanted) continue;
-            setSelection(profileKey(p.id));
+            selectProfile(p.id);
             if (m_engine) startPreview(p, RunTrigger::manual, false, true);
             return;
         }
@@ -197,7 +197,7 @@ void AppModel::importRuleFile(const QString& path) {
         setAlert(QStringLiteral("“") + fileName + QStringLiteral("” has no custom rules to add."));
         return;
     }
-    if (m_profiles.empty()) {
+    if (profiles().empty()) {
         setAlert(QStringLiteral("Add a folder first, then open the rule file again to add its rules to it."));
         return;
     }
@@ -207,11 +207,11 @@ void AppModel::importRuleFile(const QString& path) {
     std::vector<Uuid> ids;
     RuleImportQuestion question;
     QStringList automatic;
-    for (const Profile& p : m_profiles) {
+    for (const Profile& p : profiles()) {
         ids.push_back(p.id);
         question.choices.append(q(p.name));
         if (p.automation.isOn()) automatic.append(q(p.name));
-        if (m_selection == profileKey(p.id)) question.preselected = int(ids.size() - 1);
+        if (isSelected(p.id)) question.preselected = int(ids.size() - 1);
     }
     question.message = QStringLiteral("Add ") + QString::number(n) + QLatin1Char(' ') + rulesWord(n) +
                        QStringLiteral(" from “") + fileName + QStringLiteral("”?");
@@ -244,7 +244,7 @@ void AppModel::importRuleFile(const QString& path) {
     }
     RuleFile::importRules(file, *setup);
     save(*setup);
-    setSelection(profileKey(setup->id));
+    selectProfile(setup->id);
     setAlert(QStringLiteral("Added ") + QString::number(n) + QLatin1Char(' ') + rulesWord(n) +
              QStringLiteral(" to “") + q(setup->name) +
              QStringLiteral("”. Check their order before you tidy."));
@@ -286,7 +286,7 @@ void AppModel::makeDemo() {
     setup->name = "Demo folder";
     setup->options.leaveRecentDays = 0;
     save(*setup);
-    setSelection(profileKey(setup->id));
+    selectProfile(setup->id);
     if (m_engine) startPreview(*setup, RunTrigger::manual, false, false);
 }
 

@@ -2,10 +2,9 @@
 //
 // Each operation publishes its state object first (the sheet opens at once), then runs
 // the engine on the user-initiated queue and hands the result back in one queued call.
-// A result belongs to the state it was started for, named by id: a preview's plan is
-// dropped when another preview replaced it or the sheet was closed, and a run's outcome
-// is written only into the run it belongs to, while what follows from the run ending
-// (policy, reload, history) happens in any case.
+// A preview's plan is wanted only while it is the newest (another preview or closing the
+// sheet drops it). A run's end always counts (policy, reload, history), and its outcome
+// is written only into the run it belongs to, named by id.
 #include "model/AppModel.h"
 
 #include "model/AppServices.h"
@@ -22,6 +21,9 @@
 #include "model/EngineErrors.h"
 #include "values/PathText.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace sorv::app {
 
 namespace {
@@ -34,6 +36,10 @@ QString q(const std::string& text) {
 constexpr std::chrono::duration<double> kProgressInterval{0.08};
 
 } // namespace
+
+void AppModel::runsForgotten() {
+    setHistoryVersion(m_historyVersion + 1);
+}
 
 void AppModel::setHistoryVersion(int version) {
     if (version <= m_historyVersion) return;
@@ -59,32 +65,30 @@ void AppModel::startPreview(const Profile& profile, RunTrigger trigger, bool tem
     if (m_preview) m_preview->deleteLater();
     m_preview = state;
     emit previewChanged();
-    const Uuid id = state->id();
-    m_services.tasks().run(
-        TaskPriority::userInitiated, [this, life = m_life, engine = m_engine, profile, id] {
-            std::shared_ptr<Plan> plan;
-            QString error;
-            bool needsAccess = false;
+    m_previewWork.run(
+        TaskPriority::userInitiated,
+        [engine = m_engine, profile] {
+            PreviewResult result;
             try {
-                plan = std::make_shared<Plan>(engine->preview(profile, RunTrigger::manual));
+                result.plan = std::make_shared<Plan>(engine->preview(profile, RunTrigger::manual));
             } catch (const SorvError& e) {
-                error = q(e.what());
-                needsAccess = e.code() == SorvError::Code::noAccess;
+                result.error = q(e.what());
+                result.needsAccess = e.code() == SorvError::Code::noAccess;
             } catch (const std::exception& e) {
-                error = q(e.what());
+                result.error = q(e.what());
             }
-            post(life, [this, id, plan, error, needsAccess] { applyPreview(id, plan, error, needsAccess); });
-        });
+            return result;
+        },
+        [this](PreviewResult result) { applyPreview(std::move(result)); });
 }
 
-void AppModel::applyPreview(const Uuid& previewID, std::shared_ptr<Plan> plan, const QString& error,
-                            bool needsAccess) {
-    if (!m_preview || m_preview->id() != previewID) return;
-    if (plan) {
-        m_preview->setPlan(std::move(*plan));
+void AppModel::applyPreview(PreviewResult result) {
+    if (!m_preview) return;
+    if (result.plan) {
+        m_preview->setPlan(std::move(result.plan));
         refreshLearning();
     } else {
-        m_preview->setError(error, needsAccess);
+        m_preview->setError(result.error, result.needsAccess);
     }
 }
 
@@ -95,26 +99,37 @@ void AppModel::startPreviewOf(const QString& profileID) {
 // ---- Tidy
 
 void AppModel::executePreview(const QString& title) {
-    if (!m_preview || !m_preview->plan()) return;
+    if (!m_preview || !m_preview->hasPlan()) return;
     const RunTrigger trigger =
         m_preview->runTrigger() == RunTrigger::service ? RunTrigger::service : RunTrigger::manual;
-    execute(*m_preview->plan(), title, trigger);
+    std::shared_ptr<const Plan> plan = m_preview->sharedPlan();
+    // The sheet closes first: its switches must not change a plan being carried out.
+    setPreview(nullptr);
+    execute(std::move(plan), title, trigger);
 }
 
-void AppModel::execute(const Plan& plan, const QString& title, RunTrigger trigger) {
-    if (!m_engine) return;
+void AppModel::execute(std::shared_ptr<const Plan> shared, const QString& title, RunTrigger trigger) {
+    if (!m_engine || !shared) return;
     if (refuseWhileBusy()) return;
+    const Plan& plan = *shared;
 
-    std::vector<RunState::Share> breakdown;
-    for (const auto& [name, items] : plan.groups()) {
-        int count = 0;
-        for (const PlanItem& p : items)
-            count += p.include ? 1 : 0;
-        if (count > 0) breakdown.push_back({q(name), count});
-    }
+    // The groups in order of first appearance, counted in place: the plan's own grouping
+    // would copy every item on this thread.
+    std::vector<std::pair<std::string_view, int>> groups;
+    std::unordered_map<std::string_view, size_t> groupAt;
     qint64 freed = 0;
-    for (const PlanItem& p : plan.items)
-        if (p.include && p.trash) freed += p.item.size;
+    for (const PlanItem& p : plan.items) {
+        const std::string_view key =
+            p.group.empty() ? std::string_view(p.ruleName) : std::string_view(p.group);
+        const auto [it, added] = groupAt.try_emplace(key, groups.size());
+        if (added) groups.emplace_back(key, 0);
+        if (!p.include) continue;
+        ++groups[it->second].second;
+        if (p.trash) freed += p.item.size;
+    }
+    std::vector<RunState::Share> breakdown;
+    for (const auto& [name, count] : groups)
+        if (count > 0) breakdown.push_back({QString::fromUtf8(name.data(), qsizetype(name.size())), count});
 
     auto* state = new RunState(title, false, plan.includedCount(), std::move(breakdown), freed, this);
     if (m_run) m_run->deleteLater();
@@ -128,9 +143,10 @@ void AppModel::execute(const Plan& plan, const QString& title, RunTrigger trigge
     const bool reveal = plan.options.revealWhenDone;
     const std::string root = plan.root;
     Clock& clock = m_services.clock();
-    m_services.tasks().run(TaskPriority::userInitiated, [this, life = m_life, engine = m_engine, plan,
-                                                         trigger, runID, setupID, reveal, root,
-                                                         cancel = state->cancel()->question(), &clock] {
+    m_services.tasks().run(TaskPriority::userInitiated, [this, life = m_life, engine = m_engine,
+                                                         plan = std::move(shared), trigger, runID, setupID,
+                                                         reveal, root, cancel = state->cancel()->question(),
+                                                         &clock] {
         ProgressThrottle throttle(kProgressInterval, [&clock] { return clock.steady(); });
         const auto progress = [&](const RunProgress& report) {
             if (!throttle.pass(report.done, report.total)) return;
@@ -142,7 +158,7 @@ void AppModel::execute(const Plan& plan, const QString& title, RunTrigger trigge
         std::shared_ptr<RunOutcome> outcome;
         QString error;
         try {
-            outcome = std::make_shared<RunOutcome>(engine->tidy(plan, trigger, progress, cancel));
+            outcome = std::make_shared<RunOutcome>(engine->tidy(*plan, trigger, progress, cancel));
         } catch (const std::exception& e) {
             error = q(e.what());
         }

@@ -1,15 +1,20 @@
 #pragma once
 // The system services the app model reaches, each behind its port. The program hands
-// in the desktop's implementations (`desktop()`); tests hand in fakes. Of the optional
-// ports, one left out does nothing: notifications are dropped, update checks fail and no
-// wake is reported.
+// in the desktop's implementations (`desktop()`, the one place that chooses them); tests
+// hand in fakes. Of the optional ports, one left out does nothing: notifications are
+// dropped, update checks fail, no wake is reported, the desktop states no colour scheme
+// and every path question is cancelled.
 //
 // The services outlive the model that uses them.
+
+#include <functional>
 
 namespace sorv::app {
 
 class AppIdentity;
 class Clock;
+class ColorSchemeSource;
+class PathChooser;
 class Dialogs;
 class FileManager;
 class LoginItem;
@@ -25,6 +30,8 @@ struct OptionalPorts {
     Notifications* notifications = nullptr;
     UpdateSource* updates = nullptr;
     WakeSource* wake = nullptr;
+    ColorSchemeSource* colorScheme = nullptr;
+    PathChooser* paths = nullptr;
 };
 
 class AppServices {
@@ -49,6 +56,9 @@ class AppServices {
 
     /// The desktop's own services, made on first use and kept for the process.
     static AppServices& desktop();
+    /// How the desktop's workspace brings the main window forward (the app's scenes say,
+    /// once they are loaded).
+    static void setDesktopMainWindow(std::function<void()> show);
 
     Workspace& workspace() const { return m_ports.workspace; }
     AppIdentity& identity() const { return m_ports.identity; }
@@ -61,6 +71,8 @@ class AppServices {
     Notifications& notifications() const { return *m_more.notifications; }
     UpdateSource& updates() const { return *m_more.updates; }
     WakeSource& wake() const { return *m_more.wake; }
+    ColorSchemeSource& colorScheme() const { return *m_more.colorScheme; }
+    PathChooser& paths() const { return *m_more.paths; }
 
   private:
     Ports m_ports;

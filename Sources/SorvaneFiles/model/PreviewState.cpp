@@ -33,8 +33,8 @@ QString PreviewState::root() const {
     return m_plan ? QString::fromStdString(m_plan->root) : QString();
 }
 
-void PreviewState::setPlan(Plan&& plan) {
-    m_plan.emplace(std::move(plan));
+void PreviewState::setPlan(std::shared_ptr<Plan> plan) {
+    m_plan = std::move(plan);
     m_error.clear();
     m_needsAccess = false;
     m_items->show(&m_plan->items, m_plan->root);

@@ -2,9 +2,10 @@
 // The open preview: the setup being previewed, the plan once the engine has built it or
 // the failure's text, and what asked for it. The app model makes one per preview it
 // starts and publishes it as `AppModel.preview` (the preview sheet shows it); the plan
-// is handed in by move, never copied. Views change it in place: items switched on and
-// off through `items`, and `isTemporary` cleared once a made-up setup has been saved.
-// Main thread only.
+// is handed in shared, never copied, and handed on shared to the tidy that carries it out,
+// after which the preview is closed and nobody changes the plan again. Views change it in place: items
+// switched on and off through `items`, and `isTemporary` cleared once a made-up setup has been saved. Main
+// thread only.
 
 #include <QObject>
 #include <QStringList>
@@ -14,7 +15,7 @@
 #include "model/Profile.h"
 #include "values/Uuid.h"
 
-#include <optional>
+#include <memory>
 
 namespace sorv::app {
 
@@ -61,9 +62,11 @@ class PreviewState : public QObject {
     bool isTemporary() const { return m_temporary; }
     void setIsTemporary(bool temporary);
 
-    /// The plan with the user's choices, once built.
-    const std::optional<Plan>& plan() const { return m_plan; }
-    bool hasPlan() const { return m_plan.has_value(); }
+    /// The plan with the user's choices, once built; null before.
+    const Plan* plan() const { return m_plan.get(); }
+    /// The same plan, for handing to a tidy.
+    std::shared_ptr<const Plan> sharedPlan() const { return m_plan; }
+    bool hasPlan() const { return m_plan != nullptr; }
     QString error() const { return m_error; }
     bool needsAccess() const { return m_needsAccess; }
     PlanItemsModel* items() const { return m_items; }
@@ -73,7 +76,7 @@ class PreviewState : public QObject {
     QString warning() const;
     QString root() const;
 
-    void setPlan(Plan&& plan);
+    void setPlan(std::shared_ptr<Plan> plan);
     void setError(const QString& error, bool needsAccess);
 
   signals:
@@ -87,7 +90,7 @@ class PreviewState : public QObject {
     RunTrigger m_trigger;
     bool m_temporary;
     bool m_fromOutside;
-    std::optional<Plan> m_plan;
+    std::shared_ptr<Plan> m_plan;
     QString m_error;
     bool m_needsAccess = false;
     PlanItemsModel* m_items;

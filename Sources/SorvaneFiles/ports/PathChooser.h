@@ -15,12 +15,6 @@ class PathChooser {
     /// The chosen item's absolute path; absent when the user cancelled.
     virtual std::optional<QString> chooseFile() = 0;
     virtual std::optional<QString> chooseFolder() = 0;
-
-    /// The chooser the views use: the desktop's dialogs unless a test set its own.
-    static PathChooser& shared();
-    /// Replaces the shared chooser (tests); nullptr puts the desktop's back. The chooser
-    /// must outlive its use.
-    static void setShared(PathChooser* chooser);
 };
 
 } // namespace sorv::app

@@ -54,9 +54,19 @@ Pane {
         id: help
 
         anchors.fill: parent
-        active: AppModel.selection === "help"
+        active: AppModel.selectionKind === AppModel.HelpSelection
         source: "help/HelpView.qml"
-        onLoaded: help.item.topic = "Getting started"
+        onLoaded: help.item.topic = AppModel.helpTopic
+    }
+
+    // Asked for a topic while the help screen is already shown.
+    Connections {
+        function onSelectionChanged() {
+            if (help.item && AppModel.helpTopic.length > 0)
+                help.item.topic = AppModel.helpTopic
+        }
+
+        target: AppModel
     }
 
     OnboardingSheet {

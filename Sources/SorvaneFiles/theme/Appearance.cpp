@@ -1,6 +1,5 @@
 #include "theme/Appearance.h"
 
-#include "ports/linux/PortalColorScheme.h"
 #include "theme/Theme.h"
 
 #include <QApplication>
@@ -21,10 +20,28 @@ Appearance::Appearance(ColorSchemeSource& desktop, const QPalette& startPalette,
     if (auto preferred = m_desktop.preferred()) m_dark = *preferred == ColorScheme::dark;
 }
 
+namespace {
+Appearance* g_shared = nullptr;
+
+// Before the program says which desktop it follows: a desktop that states no scheme.
+class Silent : public ColorSchemeSource {
+  public:
+    std::optional<ColorScheme> preferred() const override { return std::nullopt; }
+};
+} // namespace
+
+Appearance& Appearance::makeShared(ColorSchemeSource& desktop) {
+    Q_ASSERT(!g_shared);
+    g_shared = new Appearance(desktop, QGuiApplication::palette());
+    return *g_shared;
+}
+
 Appearance& Appearance::shared() {
-    static auto* portal = new PortalColorScheme;
-    static auto* appearance = new Appearance(*portal, QGuiApplication::palette());
-    return *appearance;
+    if (!g_shared) {
+        static auto* silent = new Silent;
+        makeShared(*silent);
+    }
+    return *g_shared;
 }
 
 std::optional<ColorScheme> Appearance::overrideFrom(const QByteArray& value) {

@@ -25,7 +25,10 @@ class Appearance : public QObject {
     /// `startPalette` is the palette the platform gave before the app set its own.
     Appearance(ColorSchemeSource& desktop, const QPalette& startPalette, QObject* parent = nullptr);
 
-    /// The app's one appearance, following the desktop portal; made on first use.
+    /// Makes the app's one appearance, following `desktop` (which outlives it); once, before
+    /// the first use of `shared`.
+    static Appearance& makeShared(ColorSchemeSource& desktop);
+    /// The app's one appearance; one that follows no desktop when none was made.
     static Appearance& shared();
 
     /// The forced scheme the variable's value asks for, if any.

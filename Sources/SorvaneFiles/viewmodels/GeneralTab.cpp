@@ -43,7 +43,7 @@ std::optional<DownloadLink> downloadLink(const std::optional<UpdateInfo>& offer)
 } // namespace general
 
 GeneralTab::GeneralTab(QObject* parent)
-    : GeneralTab(AppModel::shared(), AppServices::desktop().workspace(), parent) {}
+    : GeneralTab(AppModel::shared(), AppModel::shared().services().workspace(), parent) {}
 
 GeneralTab::GeneralTab(AppModel& model, Workspace& workspace, QObject* parent)
     : QObject(parent), m_model(model), m_workspace(workspace) {

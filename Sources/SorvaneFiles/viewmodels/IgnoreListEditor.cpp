@@ -1,6 +1,7 @@
 #include "viewmodels/IgnoreListEditor.h"
 
 #include "model/AppModel.h"
+#include "model/AppServices.h"
 #include "model/Formatting.h"
 #include "ports/PathChooser.h"
 
@@ -67,7 +68,7 @@ QString home() {
 } // namespace
 
 IgnoreListEditor::IgnoreListEditor(QObject* parent)
-    : IgnoreListEditor(AppModel::shared(), PathChooser::shared(), parent) {}
+    : IgnoreListEditor(AppModel::shared(), AppModel::shared().services().paths(), parent) {}
 
 IgnoreListEditor::IgnoreListEditor(AppModel& model, PathChooser& chooser, QObject* parent)
     : QObject(parent), m_model(model), m_chooser(chooser) {}

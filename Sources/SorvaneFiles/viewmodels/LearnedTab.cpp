@@ -7,9 +7,6 @@
 #include "journal/Learner.h"
 #include "journal/Lesson.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace sorv::app {
 
 namespace learned {
@@ -33,22 +30,6 @@ QString forgetLabel(const Lesson& lesson) {
 
 } // namespace learned
 
-namespace {
-// The model keeps its copies as JSON objects for QML; rows need them typed again. An
-// entry that no longer reads is left out.
-template <typename T> std::vector<T> decoded(const QVariantList& list) {
-    std::vector<T> out;
-    for (const QVariant& v : list) {
-        try {
-            const QByteArray text = QJsonDocument(QJsonObject::fromVariantMap(v.toMap())).toJson();
-            out.push_back(json::as<T>(json::parse(text.toStdString())));
-        } catch (const std::exception&) {
-        }
-    }
-    return out;
-}
-} // namespace
-
 LearnedTab::LearnedTab(QObject* parent) : LearnedTab(AppModel::shared(), parent) {}
 
 LearnedTab::LearnedTab(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
@@ -67,7 +48,7 @@ void LearnedTab::setLearningEnabled(bool on) {
 
 QVariantList LearnedTab::suggestions() const {
     QVariantList rows;
-    for (const RuleSuggestion& s : decoded<RuleSuggestion>(m_model.suggestionList())) {
+    for (const RuleSuggestion& s : m_model.suggestions()) {
         const QString setupID = QString::fromStdString(s.profileID.text());
         const auto setup = m_model.profile(setupID);
         const auto name = setup ? std::optional<QString>(QString::fromStdString(setup->name)) : std::nullopt;
@@ -80,7 +61,7 @@ QVariantList LearnedTab::suggestions() const {
 
 QVariantList LearnedTab::lessons() const {
     QVariantList rows;
-    for (const Lesson& l : decoded<Lesson>(m_model.lessonList()))
+    for (const Lesson& l : m_model.lessons())
         rows.append(QVariantMap{{QStringLiteral("id"), QString::fromStdString(l.id.text())},
                                 {QStringLiteral("summary"), QString::fromStdString(l.summary())},
                                 {QStringLiteral("detail"), learned::lessonDetail(l)},
@@ -89,25 +70,19 @@ QVariantList LearnedTab::lessons() const {
 }
 
 bool LearnedTab::canReset() const {
-    return !m_model.lessonList().isEmpty() || !m_model.suggestionList().isEmpty();
+    return !m_model.lessons().empty() || !m_model.suggestions().empty();
 }
 
 void LearnedTab::refresh() {
     m_model.refreshLearning();
 }
 
-std::optional<RuleSuggestion> LearnedTab::suggestion(const QString& id) const {
-    for (const RuleSuggestion& s : decoded<RuleSuggestion>(m_model.suggestionList()))
-        if (QString::fromStdString(s.id.text()) == id) return s;
-    return std::nullopt;
-}
-
 void LearnedTab::acceptSuggestion(const QString& id) {
-    if (const auto s = suggestion(id)) m_model.acceptSuggestion(*s);
+    m_model.acceptSuggestion(id);
 }
 
 void LearnedTab::dismissSuggestion(const QString& id) {
-    if (const auto s = suggestion(id)) m_model.dismissSuggestion(*s);
+    m_model.dismissSuggestion(id);
 }
 
 void LearnedTab::forget(const QString& lessonID) {

@@ -68,8 +68,6 @@ class LearnedTab : public QObject {
     void learningChanged();
 
   private:
-    std::optional<RuleSuggestion> suggestion(const QString& id) const;
-
     AppModel& m_model;
 };
 

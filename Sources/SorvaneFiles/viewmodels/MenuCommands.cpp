@@ -50,20 +50,19 @@ void MenuCommands::addFolder() {
 }
 
 void MenuCommands::previewSelectedFolder() {
-    const QString selection = m_model.selection();
-    if (!selection.startsWith(QLatin1String("profile:")) || !m_model.hasEngine()) return;
-    if (const auto setup = m_model.profile(selection.mid(8)))
+    if (m_model.selectionKind() != AppModel::ProfileSelection || !m_model.hasEngine()) return;
+    if (const auto setup = m_model.profile(m_model.selectedProfileId()))
         m_model.startPreview(*setup, RunTrigger::manual, false, false);
 }
 
 void MenuCommands::showHelp() {
-    m_model.setSelection(QStringLiteral("help"));
+    m_model.select(AppModel::HelpSelection);
 }
 void MenuCommands::showHistory() {
-    m_model.setSelection(QStringLiteral("history"));
+    m_model.select(AppModel::HistorySelection);
 }
 void MenuCommands::findDuplicates() {
-    m_model.setSelection(QStringLiteral("duplicates"));
+    m_model.select(AppModel::DuplicatesSelection);
 }
 void MenuCommands::setAutomationPaused(bool paused) {
     m_model.setAutomationPaused(paused);

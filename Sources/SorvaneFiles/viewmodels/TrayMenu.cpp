@@ -1,5 +1,7 @@
 #include "viewmodels/TrayMenu.h"
 
+#include "model/AppModel.h"
+
 #include <QUrl>
 
 namespace sorv::app::traymenu {
@@ -47,6 +49,25 @@ QList<Item> items(const Values& v) {
     separator();
     button(QStringLiteral("Quit Sorvane File"), Action::quit);
     return out;
+}
+
+Values valuesOf(const AppModel& model) {
+    Values v;
+    const auto present = [](const QString& s) {
+        return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+    };
+    v.lastResult = present(model.lastResult());
+    v.weekSummary = present(model.weekSummary());
+    if (const auto& offer = model.update())
+        v.update = Values::Offer{QString::fromStdString(offer->version), QString::fromStdString(offer->url)};
+    v.automationPaused = model.automationPaused();
+    for (const Profile& p : model.profiles()) {
+        if (p.automation.isOn()) ++v.automatedSetups;
+        v.setups.append({QString::fromStdString(p.id.text()), QString::fromStdString(p.name)});
+    }
+    v.undoTitle = present(model.undoTitle());
+    v.undoRunID = present(model.lastUndoableRunID());
+    return v;
 }
 
 } // namespace sorv::app::traymenu

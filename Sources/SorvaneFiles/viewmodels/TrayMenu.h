@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace sorv::app {
+class AppModel;
+}
+
 namespace sorv::app::traymenu {
 
 /// Everything the menu shows.
@@ -48,6 +52,8 @@ struct Item {
 QString automationLine(bool paused, int automatedSetups);
 /// Whether an offer's address may be opened: a valid https address.
 bool isOpenableOffer(const QString& url);
+/// What the menu shows of the model now.
+Values valuesOf(const AppModel& model);
 /// The menu's items, top to bottom.
 QList<Item> items(const Values& values);
 

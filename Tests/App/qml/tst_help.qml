@@ -42,12 +42,27 @@ Item {
         function test_the_main_windows_help_opens_on_the_first_topic() {
             AppModel.showOnboarding = false
             const view = createTemporaryObject(content, top)
-            AppModel.selection = "help"
+            AppModel.select(AppModel.HelpSelection)
             const list = findChild(view, "topics")
             verify(list)
             compare(list.currentIndex, 0)
-            AppModel.selection = ""
+            AppModel.select(AppModel.NoSelection)
             tryVerify(function() { return !findChild(view, "topics") })
+        }
+
+        function test_the_privacy_settings_open_the_permissions_topic_even_over_shown_help() {
+            AppModel.showOnboarding = false
+            const view = createTemporaryObject(content, top)
+            AppModel.openPrivacySettings()
+            let list = findChild(view, "topics")
+            verify(list)
+            compare(list.currentIndex, 9)
+            compare(AppModel.helpTopic, "Folder permissions")
+            AppModel.select(AppModel.HelpSelection)
+            compare(list.currentIndex, 0)
+            AppModel.openPrivacySettings()
+            compare(list.currentIndex, 9)
+            AppModel.select(AppModel.NoSelection)
         }
 
         function test_list_and_first_topic() {

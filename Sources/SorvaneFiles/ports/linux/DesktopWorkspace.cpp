@@ -1,7 +1,5 @@
 #include "ports/linux/DesktopWorkspace.h"
 
-#include "app/Scenes.h"
-
 #include <QDesktopServices>
 
 namespace sorv::app {
@@ -12,7 +10,7 @@ DesktopWorkspace& DesktopWorkspace::shared() {
 }
 
 void DesktopWorkspace::showMainWindow() {
-    Scenes::shared().showMain();
+    if (m_showMainWindow) m_showMainWindow();
 }
 
 bool DesktopWorkspace::openUrl(const QUrl& url) {

@@ -5,8 +5,6 @@
 namespace sorv::app {
 
 namespace {
-PathChooser* g_override = nullptr;
-
 std::optional<QString> answer(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     return path;
@@ -21,15 +19,6 @@ std::optional<QString> DialogPathChooser::chooseFile() {
 std::optional<QString> DialogPathChooser::chooseFolder() {
     return answer(QFileDialog::getExistingDirectory(
         nullptr, {}, {}, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
-}
-
-PathChooser& PathChooser::shared() {
-    static DialogPathChooser desktop;
-    return g_override ? *g_override : desktop;
-}
-
-void PathChooser::setShared(PathChooser* chooser) {
-    g_override = chooser;
 }
 
 } // namespace sorv::app
