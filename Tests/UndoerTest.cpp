@@ -505,3 +505,22 @@ TEST_F(UndoerTest, AStrangerOnADiskWithoutBirthTimesIsLeftThere) {
     EXPECT_EQ(readFile(disk / "PDFs/2020/a.pdf"), "othr\n");
     EXPECT_EQ(readFile(disk / "b.pdf"), "mine, edited\n");
 }
+
+// What an undo says it put back is what the journal now holds as put back, in order; an
+// item it could not put back is not among them.
+TEST_F(UndoerTest, TheOperationsPutBackAreThoseTheJournalHoldsAsPutBack) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        writeFile(dir / ("src/" + std::string(name)), name);
+    const std::string run = tidy(dir / "src", {{dir / "src/a.txt", dir / "src/Docs/a.txt"},
+                                               {dir / "src/b.txt", dir / "src/Docs/b.txt"},
+                                               {dir / "src/c.txt", dir / "src/Docs/c.txt"}});
+    writeFile(dir / "src/b.txt", "in the way");
+    const auto outcome = undoer.undo(run, std::nullopt, false);
+    ASSERT_EQ(outcome.problems.size(), 1u);
+    ASSERT_TRUE(outcome.reversed);
+    std::vector<OpRecord> journaled;
+    for (const auto& op : store.ops(run))
+        if (op.state == OpState::undone) journaled.push_back(op);
+    EXPECT_EQ(*outcome.reversed, journaled);
+    EXPECT_EQ(journaled.size(), 2u) << "a and c; b's folder stays, as b is still in it";
+}

@@ -415,6 +415,7 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
     }
 
     std::vector<OpUpdate> queue;
+    std::vector<OpRecord> reversed;
     int done = 0;
     // Where the items this undo could not put back still are. A folder the tidy made that
     // holds one of them stays, and its creation stays to be undone: the undo that puts the
@@ -451,6 +452,10 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
             reverse(op, renameOnClash, pass);
             queue.push_back(opResult(op.id, OpState::undone));
             if (counted(op.kind)) ++outcome.restored;
+            OpRecord back = op; // as its result writes it: put back, no error
+            back.state = OpState::undone;
+            back.error.reset();
+            reversed.push_back(std::move(back));
         } catch (const std::exception& e) {
             const std::string message =
                 dynamic_cast<const UndoFailure*>(&e) ? std::string(e.what()) : Executor::friendly(e);
@@ -477,8 +482,15 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
     }
     // Results the journal would not take are settled from the disk; when it takes neither,
     // the run stays undoing for the next start to settle, and the undo says so.
-    const bool recorded = queue.empty() ? m_store.settleUndoStatus(runID) : m_store.reconcileUndo(runID);
+    const bool written = queue.empty();
+    const bool recorded = written ? m_store.settleUndoStatus(runID) : m_store.reconcileUndo(runID);
     if (!recorded) outcome.journalError = kResultsNotSaved;
+    if (written) {
+        std::sort(reversed.begin(), reversed.end(), [](const OpRecord& a, const OpRecord& b) {
+            return a.seq != b.seq ? a.seq < b.seq : a.id < b.id;
+        });
+        outcome.reversed = std::move(reversed);
+    }
     const auto after = m_store.run(runID);
     outcome.status = after ? after->status : RunStatus::partlyUndone;
     return outcome;

@@ -154,9 +154,14 @@ UndoOutcome Sorvane::undo(const std::string& runID, const std::optional<std::str
     UndoOutcome outcome = m_undoer->undo(runID, item, renameOnClash, progress);
     (void)m_store->checkpoint();
 
-    std::vector<OpRecord> reversed;
-    for (const OpRecord& op : m_store->ops(runID))
-        if (op.state == OpState::undone && !undoneBefore.contains(op.id)) reversed.push_back(op);
+    // The undoer knows what it put back when the journal took every result; otherwise the
+    // journal, settled from the disk, tells.
+    std::vector<OpRecord> readBack;
+    if (!outcome.reversed) {
+        for (const OpRecord& op : m_store->ops(runID))
+            if (op.state == OpState::undone && !undoneBefore.contains(op.id)) readBack.push_back(op);
+    }
+    const std::vector<OpRecord>& reversed = outcome.reversed ? *outcome.reversed : readBack;
     m_learner->learnFromUndo(*run, reversed,
                              item ? Learner::UndoScope::singleItem : Learner::UndoScope::wholeRun);
     return outcome;
