@@ -7,7 +7,6 @@
 // setup for a list property. Runs in a temporary home.
 #include "model/AppModel.h"
 #include "model/AppServices.h"
-#include "model/PlanItemsModel.h"
 #include "model/PreviewState.h"
 #include "model/ProfilesModel.h"
 #include "ports/fakes/FakeAppIdentity.h"
@@ -142,20 +141,18 @@ int main(int argc, char** argv) {
         throughModel.push_back(std::chrono::duration<double, std::milli>(published - start).count());
         handBack.push_back(throughModel.back() - engineOnly.back());
         modelRss = std::max(modelRss, peakKiB() - before);
-        if (state->items()->rowCount() != kItems)
-            std::fprintf(stderr, "unexpected item count %d\n", state->items()->rowCount());
+        if (state->itemCount() != kItems) std::fprintf(stderr, "unexpected item count %d\n", state->itemCount());
     }
     std::sort(engineOnly.begin(), engineOnly.end());
     std::sort(throughModel.begin(), throughModel.end());
     std::sort(handBack.begin(), handBack.end());
 
     PreviewState* state = model.preview();
-    PlanItemsModel* items = state->items();
     const int kToggles = 2000;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kToggles; ++i)
-        items->setInclude(i % kItems, i % 2 == 1);
+        state->setItemInclude(i % kItems, i % 2 == 1);
     const double toggleUs = timer.nsecsElapsed() / 1000.0 / kToggles;
     timer.restart();
     int counted = 0;

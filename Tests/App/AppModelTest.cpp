@@ -4,7 +4,6 @@
 #include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "model/FolderBookmark.h"
-#include "model/PlanItemsModel.h"
 #include "model/PreviewState.h"
 #include "model/RunState.h"
 #include "ports/fakes/FakeAppIdentity.h"
@@ -412,7 +411,6 @@ void AppModelTest::laterPreviewsAndClosedSheetsDropOldPlans() {
     QCOMPARE(m.preview(), second.data());
     QCOMPARE(m.preview()->profileName(), QStringLiteral("B"));
     QCOMPARE(m.preview()->itemCount(), 2);
-    QCOMPARE(m.preview()->items()->rowCount(), 2);
 
     m.startPreview(a, RunTrigger::manual, false, false);
     m.setPreview(nullptr);

@@ -8,6 +8,7 @@
 
 #include "AppTestSupport.h"
 #include "SettingsFixture.h"
+#include "SheetFixture.h"
 
 #include "model/AppModel.h"
 #include "model/AppServices.h"
@@ -83,6 +84,7 @@ class Setup : public QObject {
         engine->rootContext()->setContextProperty("symbolNamesList", symbols);
         engine->rootContext()->setContextProperty("fixture",
                                                   new sorv::app::test::SettingsFixture(m_dialogs, engine));
+        engine->rootContext()->setContextProperty("sheets", new sorv::app::test::SheetFixture(engine));
     }
 
   private:

@@ -10,6 +10,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "model/RunStateProblems.h"
+
 #include "engine/Executor.h"
 #include "engine/Undoer.h"
 #include "values/Uuid.h"
@@ -19,6 +21,7 @@
 namespace sorv::app {
 
 class CancelFlag;
+
 
 class RunState : public QObject {
     Q_OBJECT
@@ -44,6 +47,20 @@ class RunState : public QObject {
     /// of {"item", "message"}).
     Q_PROPERTY(QVariantMap undo READ undoMap NOTIFY finished)
     Q_PROPERTY(QString error READ error NOTIFY finished)
+    /// The finished run's status, by its stored name ("done", "stopped"...); empty before.
+    Q_PROPERTY(QString status READ status NOTIFY finished)
+    /// The finished tidy's or undo's one-sentence summary; empty before.
+    Q_PROPERTY(QString summary READ summary NOTIFY finished)
+    /// The finished tidy can be undone.
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY finished)
+    /// The tidied folder, once the tidy has finished.
+    Q_PROPERTY(QString source READ source NOTIFY finished)
+    /// The finished undo could not start (its journal record failed): nothing was put back.
+    Q_PROPERTY(QString undoError READ undoError NOTIFY finished)
+    /// How many items of the finished run failed (a tidy) or need attention (an undo).
+    Q_PROPERTY(int problemCount READ problemCount NOTIFY finished)
+    /// Those items: a tidy's first fifty, an undo's all.
+    Q_PROPERTY(sorv::app::RunStateProblems* problems READ problems CONSTANT)
 
   public:
     struct Share {
@@ -74,6 +91,13 @@ class RunState : public QObject {
     const std::optional<UndoOutcome>& undoOutcome() const { return m_undo; }
     QVariantMap undoMap() const;
     QString error() const { return m_error; }
+    QString status() const;
+    QString summary() const;
+    bool canUndo() const;
+    QString source() const;
+    QString undoError() const;
+    int problemCount() const;
+    RunStateProblems* problems() const { return m_problems; }
 
     void setProgress(int done, int total, const QString& current);
     void setCurrent(const QString& current);
@@ -98,6 +122,7 @@ class RunState : public QObject {
     std::vector<Share> m_breakdown;
     qint64 m_freed;
     CancelFlag* m_cancel;
+    RunStateProblems* m_problems;
     std::optional<RunOutcome> m_outcome;
     std::optional<UndoOutcome> m_undo;
     QString m_error;

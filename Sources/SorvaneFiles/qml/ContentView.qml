@@ -45,9 +45,6 @@ Pane {
         }
     }
 
-    PreviewPage {
-        anchors.fill: parent
-    }
 
     // The help screen, made anew (on its first topic) each time it is chosen.
     Loader {
@@ -67,6 +64,19 @@ Pane {
         }
 
         target: AppModel
+    }
+
+    SheetPopup {
+        objectName: "previewSheet"
+        key: AppModel.preview ? AppModel.preview.id : ""
+        height: Math.min(600, root.height - 24)
+        content: Component { PreviewSheet {} }
+    }
+    SheetPopup {
+        objectName: "runSheet"
+        key: AppModel.run ? AppModel.run.id : ""
+        height: Math.min(implicitHeight, root.height - 24)
+        content: Component { RunSheet {} }
     }
 
     OnboardingSheet {

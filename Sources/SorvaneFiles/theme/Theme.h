@@ -32,6 +32,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor accent READ accent NOTIFY darkChanged)
     Q_PROPERTY(QColor danger READ danger NOTIFY darkChanged)
     Q_PROPERTY(QColor ok READ ok NOTIFY darkChanged)
+    /// Orange, for outcomes with problems and warnings.
+    Q_PROPERTY(QColor warning READ warning NOTIFY darkChanged)
     Q_PROPERTY(QColor violet READ violet CONSTANT)
     Q_PROPERTY(QColor action READ action CONSTANT)
     Q_PROPERTY(QColor plum READ plum CONSTANT)
@@ -49,11 +51,13 @@ class Theme : public QObject {
     static AdaptiveColor accentColor() { return adaptive(0x6F3BFF, 0xA884FF); }
     static AdaptiveColor dangerColor() { return adaptive(0xC62A3A, 0xFF6B6B); }
     static AdaptiveColor okColor() { return adaptive(0x16825A, 0x3DD68C); }
+    static AdaptiveColor warningColor() { return adaptive(0xFF9500, 0xFF9F0A); }
 
     bool dark() const { return m_appearance.dark(); }
     QColor accent() const { return accentColor().resolve(dark()); }
     QColor danger() const { return dangerColor().resolve(dark()); }
     QColor ok() const { return okColor().resolve(dark()); }
+    QColor warning() const { return warningColor().resolve(dark()); }
     QColor violet() const { return fixed(0x6F3BFF); }
     QColor action() const { return fixed(0xFF2D9B); }
     QColor plum() const { return fixed(0x170D2B); }

@@ -4,9 +4,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvane
 
-// The placeholder of an empty, missing or failed screen: a large symbol, a title and a
-// line of text, centred. Title and text may carry outside words (a folder's name, an
-// error), so both are plain text.
+// The placeholder of an empty, missing or failed screen: a large symbol in the accent
+// colour, a title and a line of text, centred. Title and text may carry outside words (a
+// folder's name, an error), so both are plain text.
 Item {
     id: root
 
@@ -14,12 +14,15 @@ Item {
     property string title: ""
     property string text: ""
 
+    implicitWidth: 500
+    implicitHeight: column.implicitHeight + 80
     Accessible.role: Accessible.StaticText
     Accessible.name: root.text.length > 0 ? root.title + ". " + root.text : root.title
 
     ColumnLayout {
+        id: column
         anchors.centerIn: parent
-        width: Math.min(root.width - 48, 440)
+        width: Math.min(Math.max(root.width - 80, 0), 420)
         spacing: 10
 
         Symbol {
@@ -27,9 +30,10 @@ Item {
             name: root.symbol
             visible: root.symbol.length > 0
             size: 40
-            color: palette.placeholderText
+            color: Theme.accent
         }
         BrandHeading {
+            objectName: "unavailableTitle"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -39,6 +43,7 @@ Item {
             text: root.title
         }
         Label {
+            objectName: "unavailableText"
             Layout.fillWidth: true
             visible: root.text.length > 0
             horizontalAlignment: Text.AlignHCenter

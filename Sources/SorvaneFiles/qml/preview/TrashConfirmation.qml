@@ -1,0 +1,55 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvane
+
+// The question before a tidy that sends items to the Trash: one destructive button and
+// Cancel. Return does not press the destructive button unless it has the focus; Escape
+// and Cancel close the question and nothing happens.
+Dialog {
+    id: root
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    width: 400
+    closePolicy: Popup.CloseOnEscape
+
+    contentItem: ColumnLayout {
+        spacing: 10
+        Label {
+            Layout.fillWidth: true
+            text: root.title
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+        Label {
+            Layout.fillWidth: true
+            text: "They stay in the Trash until you empty it, and Undo puts them back."
+            wrapMode: Text.Wrap
+            color: palette.placeholderText
+        }
+    }
+    header: null
+    footer: DialogButtonBox {
+        id: buttons
+        Keys.onReturnPressed: if (!SheetKeys.pressFocused(buttons.Window.activeFocusItem, buttons)) root.reject()
+        Keys.onEnterPressed: if (!SheetKeys.pressFocused(buttons.Window.activeFocusItem, buttons)) root.reject()
+        Button {
+            objectName: "confirmCancel"
+            text: "Cancel"
+            focus: true
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        PrimaryButton {
+            objectName: "confirmTrash"
+            text: "Tidy and Move to Trash"
+            destructive: true
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+    }
+}
