@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
         throughModel.push_back(std::chrono::duration<double, std::milli>(published - start).count());
         handBack.push_back(throughModel.back() - engineOnly.back());
         modelRss = std::max(modelRss, peakKiB() - before);
-        if (state->itemCount() != kItems) std::fprintf(stderr, "unexpected item count %d\n", state->itemCount());
+        if (state->itemCount() != kItems)
+            std::fprintf(stderr, "unexpected item count %d\n", state->itemCount());
     }
     std::sort(engineOnly.begin(), engineOnly.end());
     std::sort(throughModel.begin(), throughModel.end());

@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     std::printf("preview sheet, one group of %d items (offscreen, software)\n", kItems);
     std::printf("  plan to first frame         %8.1f ms   (goal under 300 ms)\n", firstFrameMs);
     std::printf("  one include switch          %8.3f ms   (goal under 16 ms)\n", toggleMs);
-    std::printf("  whole group off / on        %8.1f / %.1f ms   (goal under 100 ms)\n", groupOffMs, groupOnMs);
+    std::printf("  whole group off / on        %8.1f / %.1f ms   (goal under 100 ms)\n", groupOffMs,
+                groupOnMs);
     std::printf("  peak memory growth with the sheet  %ld KiB\n", sheetKiB);
 
     // ---- A real tidy of 20,000 files: updates reaching the main thread.
@@ -152,15 +153,16 @@ int main(int argc, char** argv) {
     auto real = std::make_shared<const Plan>(model.engine()->preview(tidy, RunTrigger::manual));
     int updates = 0;
     timer.restart();
-    model.execute(*real, QStringLiteral("Tidying “Tidy”"), RunTrigger::manual);
+    model.execute(real, QStringLiteral("Tidying “Tidy”"), RunTrigger::manual);
     RunState* run = model.run();
     QObject::connect(run, &RunState::progressChanged, run, [&] { ++updates; });
     while (run->inProgress())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("tidy of %d files through the app model: %.1f s\n", kItems, seconds);
-    std::printf("  progress updates on the main thread  %d, %.1f a second   (goal about 12 a second at most)\n",
-                updates, updates / seconds);
+    std::printf(
+        "  progress updates on the main thread  %d, %.1f a second   (goal about 12 a second at most)\n",
+        updates, updates / seconds);
     tasks.waitForDone(-1);
     return 0;
 }

@@ -500,10 +500,7 @@ void AppModelTest::previewTidyAndUndoAFolderThroughTheModel() {
     PreviewState* preview = m.preview();
     QCOMPARE(preview->itemCount(), 4);
     // Leave the song where it is.
-    PlanItemsModel* items = preview->items();
-    for (int row = 0; row < items->rowCount(); ++row)
-        if (items->data(items->index(row), PlanItemsModel::NameRole).toString() == QLatin1String("Song.mp3"))
-            QVERIFY(items->setData(items->index(row), false, PlanItemsModel::IncludeRole));
+    QVERIFY(preview->setInclude({folder + QStringLiteral("/Song.mp3")}, false));
     QCOMPARE(preview->includedCount(), 3);
     m.executePreview(QStringLiteral("Tidying Fixture"));
     QVERIFY(w.waitFor([&] { return m.run() && !m.run()->inProgress(); }));

@@ -151,7 +151,8 @@ class PreviewSheetTest : public QObject {
         QVERIFY(s.rows.showsAll(PlanItemsModel::skippedKey()));
         QCOMPARE(PlanItemsModel::skippedKey().size(), 11);
         QCOMPARE(s.rows.data(s.rows.index(header + 1), Rows::NameRole).toString(), shownText("0"));
-        QCOMPARE(s.rows.data(s.rows.index(header + 1), Rows::DetailRole).toString(), shownText("It is too new"));
+        QCOMPARE(s.rows.data(s.rows.index(header + 1), Rows::DetailRole).toString(),
+                 shownText("It is too new"));
     }
 
     void switchesKeepTheCountsAndAnnounceOnlyTheirRows() {
@@ -225,17 +226,19 @@ class PreviewSheetTest : public QObject {
         QTest::addColumn<QList<int>>("counts"); // included, total, trash, unmatched, in place, skipped
         QTest::addColumn<QString>("text");
         QTest::newRow("one item, none on") << QList<int>{0, 1, 0, 0, 0, 0} << "0 of 1 item will be tidied";
-        QTest::newRow("all parts")
-            << QList<int>{2, 5, 1, 3, 0, 0} << "2 of 5 items will be tidied · 1 to the Trash · 3 stay (no rule)";
-        QTest::newRow("nothing but skipped") << QList<int>{0, 0, 0, 0, 0, 4} << "0 of 0 items will be tidied · 4 skipped";
-        QTest::newRow("no singular forms")
-            << QList<int>{1, 4, 1, 1, 1, 1}
-            << "1 of 4 items will be tidied · 1 to the Trash · 1 stay (no rule) · 1 already in place · 1 skipped";
+        QTest::newRow("all parts") << QList<int>{2, 5, 1, 3, 0, 0}
+                                   << "2 of 5 items will be tidied · 1 to the Trash · 3 stay (no rule)";
+        QTest::newRow("nothing but skipped")
+            << QList<int>{0, 0, 0, 0, 0, 4} << "0 of 0 items will be tidied · 4 skipped";
+        QTest::newRow("no singular forms") << QList<int>{1, 4, 1, 1, 1, 1}
+                                           << "1 of 4 items will be tidied · 1 to the Trash · 1 stay (no "
+                                              "rule) · 1 already in place · 1 skipped";
     }
     void summaryLines() {
         QFETCH(QList<int>, counts);
         QFETCH(QString, text);
-        QCOMPARE(previewtext::summary(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]), text);
+        QCOMPARE(previewtext::summary(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]),
+                 text);
     }
 
     void footerAndPlaceholderTexts() {
@@ -244,10 +247,12 @@ class PreviewSheetTest : public QObject {
         QCOMPARE(previewtext::tidyTitle(5, 2), QStringLiteral("Tidy 5 (2 to Trash)"));
         QCOMPARE(previewtext::trashQuestion(2), QStringLiteral("Move 2 items to the Trash?"));
         QCOMPARE(previewtext::trashQuestion(1), QStringLiteral("Move 1 item to the Trash?"));
-        QCOMPARE(previewtext::alreadyTidy(0), QStringLiteral("There’s nothing to tidy in this folder right now."));
-        QCOMPARE(previewtext::alreadyTidy(1),
-                 QStringLiteral("No rule matches the 1 item here, so nothing would move. Add a rule or switch on "
-                                "more built-in rules."));
+        QCOMPARE(previewtext::alreadyTidy(0),
+                 QStringLiteral("There’s nothing to tidy in this folder right now."));
+        QCOMPARE(
+            previewtext::alreadyTidy(1),
+            QStringLiteral("No rule matches the 1 item here, so nothing would move. Add a rule or switch on "
+                           "more built-in rules."));
     }
 
     void quickLookNeverStartsPrograms_data() {
@@ -257,7 +262,8 @@ class PreviewSheetTest : public QObject {
         QTest::addColumn<bool>("mayRun");
         QTest::newRow("a text") << "notes.txt" << QByteArray("hello") << false << false;
         QTest::newRow("an execute bit") << "tool" << QByteArray("data") << true << true;
-        QTest::newRow("a launcher") << "app.desktop" << QByteArray("[Desktop Entry]\nExec=x\n") << false << true;
+        QTest::newRow("a launcher") << "app.desktop" << QByteArray("[Desktop Entry]\nExec=x\n") << false
+                                    << true;
         QTest::newRow("an AppImage") << "Thing.AppImage" << QByteArray("data") << false << true;
         QTest::newRow("a script") << "run.sh" << QByteArray("#!/bin/sh\necho hi\n") << false << true;
     }
@@ -313,7 +319,8 @@ void PreviewSheetTest::theSheetFollowsItsPreviewAndClosesItself() {
     sheet.setPreview(model.preview());
     QCOMPARE(sheet.state(), QStringLiteral("looking"));
     QCOMPARE(sheet.title(), QStringLiteral("Preview: ") + shownText("Inbox"));
-    QCOMPARE(sheet.subtitle(), QStringLiteral("Looking through “") + shownText("Inbox") + QStringLiteral("”…"));
+    QCOMPARE(sheet.subtitle(),
+             QStringLiteral("Looking through “") + shownText("Inbox") + QStringLiteral("”…"));
     QCOMPARE(sheet.cancelTitle(), QStringLiteral("Close"));
     QVERIFY(!sheet.showTidy());
     world.tasks.runAll();
@@ -341,7 +348,8 @@ void PreviewSheetTest::theSheetFollowsItsPreviewAndClosesItself() {
     QCOMPARE(sheet.placeholderSymbol(), QStringLiteral("checkmark.circle"));
 
     // A folder that is gone fails without buttons of its own.
-    model.startPreview(setupFor(QDir::homePath() + "/no such folder", "Gone"), RunTrigger::manual, false, false);
+    model.startPreview(setupFor(QDir::homePath() + "/no such folder", "Gone"), RunTrigger::manual, false,
+                       false);
     sheet.setPreview(model.preview());
     world.tasks.runAll();
     QCOMPARE(sheet.state(), QStringLiteral("failed"));

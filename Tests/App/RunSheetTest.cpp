@@ -50,7 +50,8 @@ UndoOutcome undoOutcome(std::vector<std::string> messages, bool withError = fals
     }
     if (withError) {
         u.restored = 0;
-        u.error = "Sorvane File couldn’t save the undo record, so nothing was put back. Try again in a moment.";
+        u.error =
+            "Sorvane File couldn’t save the undo record, so nothing was put back. Try again in a moment.";
     }
     return u;
 }
@@ -98,13 +99,19 @@ class RunSheetTest : public QObject {
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<QString>("tone");
         QTest::addColumn<bool>("breakdown");
-        QTest::newRow("done") << "done" << 0 << "All tidy" << "checkmark.circle.fill" << "ok" << true;
-        QTest::newRow("done with problems")
-            << "done" << 2 << "Tidied, with some problems" << "exclamationmark.circle.fill" << "warning" << false;
+        QTest::newRow("done") << "done" << 0 << "All tidy"
+                              << "checkmark.circle.fill"
+                              << "ok" << true;
+        QTest::newRow("done with problems") << "done" << 2 << "Tidied, with some problems"
+                                            << "exclamationmark.circle.fill"
+                                            << "warning" << false;
         // A stopped run lists no planned work as if it had been done.
-        QTest::newRow("stopped") << "stopped" << 0 << "Stopped" << "checkmark.circle.fill" << "ok" << false;
-        QTest::newRow("stopped with problems")
-            << "stopped" << 1 << "Stopped" << "exclamationmark.circle.fill" << "warning" << false;
+        QTest::newRow("stopped") << "stopped" << 0 << "Stopped"
+                                 << "checkmark.circle.fill"
+                                 << "ok" << false;
+        QTest::newRow("stopped with problems") << "stopped" << 1 << "Stopped"
+                                               << "exclamationmark.circle.fill"
+                                               << "warning" << false;
     }
     void tidyOutcomeHeadings() {
         QFETCH(QString, status);
@@ -136,7 +143,8 @@ class RunSheetTest : public QObject {
         RunSheetModel sheet(*world.model);
         sheet.setRun(&run);
         run.finish(tidyOutcome(RunStatus::done, 51));
-        QAbstractItemModelTester tester(run.problems(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(run.problems(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(run.problems()->rowCount(), 50);
         QCOMPARE(run.problems()->data(run.problems()->index(0), RunStateProblems::NameRole).toString(),
                  fmt::shown(QStringLiteral("file0")));
@@ -163,17 +171,20 @@ class RunSheetTest : public QObject {
         QTest::addColumn<QString>("tone");
         QTest::addColumn<bool>("retry");
         QTest::addColumn<bool>("newNames");
-        QTest::newRow("all back") << QStringList{} << false << "Undo complete" << "ok" << false << false;
-        QTest::newRow("a problem") << QStringList{"It is locked"} << false << "Undo incomplete" << "warning"
-                                   << true << false;
+        QTest::newRow("all back") << QStringList{} << false << "Undo complete"
+                                  << "ok" << false << false;
+        QTest::newRow("a problem") << QStringList{"It is locked"} << false << "Undo incomplete"
+                                   << "warning" << true << false;
         QTest::newRow("a name clash")
             << QStringList{"It is locked", "An item called “a” is already in the original folder."} << false
-            << "Undo incomplete" << "warning" << true << true;
+            << "Undo incomplete"
+            << "warning" << true << true;
         QTest::newRow("the phrase is case-sensitive")
-            << QStringList{"Already In The Original Folder"} << false << "Undo incomplete" << "warning" << true
-            << false;
+            << QStringList{"Already In The Original Folder"} << false << "Undo incomplete"
+            << "warning" << true << false;
         // Nothing was put back: it must not read as done.
-        QTest::newRow("only an error") << QStringList{} << true << "Undo incomplete" << "warning" << true << false;
+        QTest::newRow("only an error") << QStringList{} << true << "Undo incomplete"
+                                       << "warning" << true << false;
     }
     void undoOutcomes() {
         QFETCH(QStringList, messages);
@@ -217,7 +228,8 @@ class RunSheetTest : public QObject {
         RunState run(QStringLiteral("Undoing"), true, 0, {}, 0);
         std::vector<std::string> m(700, "It is locked");
         run.finish(undoOutcome(m));
-        QAbstractItemModelTester tester(run.problems(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(run.problems(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(run.problems()->rowCount(), 700);
     }
 };

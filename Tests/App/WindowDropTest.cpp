@@ -68,16 +68,19 @@ class WindowDropTest : public QObject {
         }
         WindowDrop(*world.model).drop(urls);
         QCOMPARE(world.model->profiles().size(), size_t(3));
-        QCOMPARE(QString::fromStdString(world.model->preview()->profile().sourceURL()), urls.last().toLocalFile());
-        const QString key = AppModel::profileKey(world.model->profiles().back().id);
-        QCOMPARE(world.model->selection(), key);
+        QCOMPARE(QString::fromStdString(world.model->preview()->profile().sourceURL()),
+                 urls.last().toLocalFile());
+        QCOMPARE(world.model->selectionKind(), AppModel::ProfileSelection);
+        QCOMPARE(world.model->selectedProfileId(),
+                 QString::fromStdString(world.model->profiles().back().id.text()));
 
         // Dropped again: selected, no new preview.
         world.model->setPreview(nullptr);
         WindowDrop(*world.model).drop({urls.first()});
         QCOMPARE(world.model->profiles().size(), size_t(3));
         QVERIFY(!world.model->preview());
-        QCOMPARE(world.model->selection(), AppModel::profileKey(world.model->profiles().front().id));
+        QCOMPARE(world.model->selectedProfileId(),
+                 QString::fromStdString(world.model->profiles().front().id.text()));
     }
 
     void aProtectedFolderIsRefusedInTheAlert() {

@@ -114,7 +114,8 @@ void PlanItemsModel::reindex() {
     m_headerRow.assign(m_preview ? static_cast<size_t>(m_preview->groupCount()) : 0, -1);
     m_skippedHeaderRow = -1;
     for (size_t r = 0; r < m_rows.size(); ++r) {
-        if (m_rows[r].kind == HeaderRow) m_headerRow[static_cast<size_t>(m_rows[r].index)] = static_cast<int>(r);
+        if (m_rows[r].kind == HeaderRow)
+            m_headerRow[static_cast<size_t>(m_rows[r].index)] = static_cast<int>(r);
         if (m_rows[r].kind == SkippedHeaderRow) m_skippedHeaderRow = static_cast<int>(r);
     }
 }
@@ -244,31 +245,50 @@ QVariant PlanItemsModel::data(const QModelIndex& at, int role) const {
         const auto& g = m_preview->groups()[static_cast<size_t>(r.index)];
         const int size = static_cast<int>(g.items.size());
         switch (role) {
-        case NameRole: return fmt::shown(g.name);
-        case DetailRole: return QStringLiteral("%1 of %2").arg(g.included).arg(size);
-        case IncludeRole: return g.included == size;
-        case DestructiveRole: return g.destructive > 0;
-        case ExpandedRole: return !m_collapsed.contains(g.name);
-        case GroupIndexRole: return r.index;
-        default: break;
+        case NameRole:
+            return fmt::shown(g.name);
+        case DetailRole:
+            return QStringLiteral("%1 of %2").arg(g.included).arg(size);
+        case IncludeRole:
+            return g.included == size;
+        case DestructiveRole:
+            return g.destructive > 0;
+        case ExpandedRole:
+            return !m_collapsed.contains(g.name);
+        case GroupIndexRole:
+            return r.index;
+        default:
+            break;
         }
         break;
     }
     case ItemRow: {
         const PlanItem& p = plan.items[static_cast<size_t>(r.index)];
         switch (role) {
-        case NameRole: return shown(p.item.name);
-        case DetailRole: return shown(p.describe(plan.root));
-        case NoteRole: return p.note ? shown(*p.note) : QString();
-        case NoteDangerRole: return p.replaces.has_value();
-        case IncludeRole: return p.include;
-        case DestructiveRole: return p.isDestructive();
-        case KindRole: return q(raw(p.item.kind));
-        case SymbolRole: return q(symbol(p.item.kind));
-        case PathRole: return q(p.item.url);
-        case ItemIndexRole: return r.index;
-        case GroupIndexRole: return m_preview->groupOf(r.index);
-        default: break;
+        case NameRole:
+            return shown(p.item.name);
+        case DetailRole:
+            return shown(p.describe(plan.root));
+        case NoteRole:
+            return p.note ? shown(*p.note) : QString();
+        case NoteDangerRole:
+            return p.replaces.has_value();
+        case IncludeRole:
+            return p.include;
+        case DestructiveRole:
+            return p.isDestructive();
+        case KindRole:
+            return q(raw(p.item.kind));
+        case SymbolRole:
+            return q(symbol(p.item.kind));
+        case PathRole:
+            return q(p.item.url);
+        case ItemIndexRole:
+            return r.index;
+        case GroupIndexRole:
+            return m_preview->groupOf(r.index);
+        default:
+            break;
         }
         break;
     }
@@ -295,12 +315,18 @@ QVariant PlanItemsModel::data(const QModelIndex& at, int role) const {
 }
 
 QHash<int, QByteArray> PlanItemsModel::roleNames() const {
-    return {{RowKindRole, "rowKind"},     {NameRole, "name"},
-            {DetailRole, "detail"},       {NoteRole, "note"},
-            {NoteDangerRole, "noteDanger"}, {IncludeRole, "include"},
-            {DestructiveRole, "destructive"}, {ExpandedRole, "expanded"},
-            {KindRole, "kind"},           {SymbolRole, "symbol"},
-            {PathRole, "path"},           {ItemIndexRole, "itemIndex"},
+    return {{RowKindRole, "rowKind"},
+            {NameRole, "name"},
+            {DetailRole, "detail"},
+            {NoteRole, "note"},
+            {NoteDangerRole, "noteDanger"},
+            {IncludeRole, "include"},
+            {DestructiveRole, "destructive"},
+            {ExpandedRole, "expanded"},
+            {KindRole, "kind"},
+            {SymbolRole, "symbol"},
+            {PathRole, "path"},
+            {ItemIndexRole, "itemIndex"},
             {GroupIndexRole, "groupIndex"}};
 }
 

@@ -23,8 +23,6 @@
 
 namespace sorv::app {
 
-
-
 class PlanItemsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -38,18 +36,18 @@ class PlanItemsModel : public QAbstractListModel {
 
     enum Role {
         RowKindRole = Qt::UserRole + 1,
-        NameRole,       // group, item or file name; the warning's text
-        DetailRole,     // "2 of 3"; the destination; the reason; the button's title; "Left alone (n)"
-        NoteRole,       // the item's note, or empty
-        NoteDangerRole, // the note tells of an item replaced
-        IncludeRole,    // the item is switched on; the whole group is
+        NameRole,        // group, item or file name; the warning's text
+        DetailRole,      // "2 of 3"; the destination; the reason; the button's title; "Left alone (n)"
+        NoteRole,        // the item's note, or empty
+        NoteDangerRole,  // the note tells of an item replaced
+        IncludeRole,     // the item is switched on; the whole group is
         DestructiveRole, // the item goes to the Trash or replaces one; some of the group's do
-        ExpandedRole,   // a group's rows show; the left-alone rows show
-        KindRole,       // the item's kind, by its stored name
-        SymbolRole,     // the item kind's symbol
-        PathRole,       // the item's path (raw, for commands)
-        ItemIndexRole,  // the item's place in the plan; -1 for other rows
-        GroupIndexRole, // the row's group; -1 outside groups
+        ExpandedRole,    // a group's rows show; the left-alone rows show
+        KindRole,        // the item's kind, by its stored name
+        SymbolRole,      // the item kind's symbol
+        PathRole,        // the item's path (raw, for commands)
+        ItemIndexRole,   // the item's place in the plan; -1 for other rows
+        GroupIndexRole,  // the row's group; -1 outside groups
     };
 
     /// The rows a group or the left-alone list shows until asked for all.

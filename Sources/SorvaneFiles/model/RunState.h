@@ -22,7 +22,6 @@ namespace sorv::app {
 
 class CancelFlag;
 
-
 class RunState : public QObject {
     Q_OBJECT
     QML_ELEMENT

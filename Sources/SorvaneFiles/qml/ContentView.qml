@@ -1,11 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Sorvane
 
-// The main window's content: for now the start-up error or the product's welcome, the
-// help screen, the welcome guide and the app's one alert.
+// The main window's content: the sidebar beside the detail the selection picks (the
+// start-up error whatever is selected), the sheets of the preview, the run and the
+// welcome guide, the app's one alert, and folders dropped anywhere on it.
 Pane {
     id: root
 
@@ -13,57 +13,80 @@ Pane {
 
     padding: 0
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        visible: !help.active
-        width: Math.min(parent.width - 80, 520)
-        spacing: 16
+    // The detail shown, by what picked it; a new key makes a new detail with fresh state.
+    property string detailKey: ""
 
-        ProductLogo {
-            Layout.alignment: Qt.AlignHCenter
-            height: 56
-            visible: AppModel.startupError.length === 0
+    function showDetail() {
+        let key, url, properties = {}
+        if (AppModel.startupError.length > 0) {
+            key = "error"
+            url = "components/ContentUnavailable.qml"
+            properties = { symbol: "exclamationmark.triangle", title: "Sorvane File couldn’t start",
+                           text: AppModel.startupError }
+        } else if (AppModel.selectionKind === AppModel.ProfileSelection) {
+            key = "profile:" + AppModel.selectedProfileId
+            url = "setup/ProfileView.qml"
+            properties = { profileId: AppModel.selectedProfileId }
+        } else if (AppModel.selectionKind === AppModel.HistorySelection) {
+            key = "history"; url = "history/HistoryView.qml"
+        } else if (AppModel.selectionKind === AppModel.DuplicatesSelection) {
+            key = "duplicates"; url = "duplicates/DuplicatesView.qml"
+        } else if (AppModel.selectionKind === AppModel.HelpSelection) {
+            key = "help"; url = "help/HelpView.qml"
+            properties = { topic: AppModel.helpTopic.length > 0 ? AppModel.helpTopic : "Getting started" }
+        } else {
+            key = "welcome"; url = "sidebar/WelcomeEmpty.qml"
         }
-        BrandHeading {
-            Layout.alignment: Qt.AlignHCenter
-            size: 22
-            text: AppModel.startupError.length > 0 ? "Sorvane File couldn’t start" : "Keep your folders tidy"
+        if (key === root.detailKey) {
+            // Asked for a help topic while help is already shown.
+            if (key === "help" && AppModel.helpTopic.length > 0) detail.item.topic = AppModel.helpTopic
+            return
         }
-        Label {
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            color: palette.placeholderText
-            text: AppModel.startupError.length > 0 ? AppModel.startupError
-                : "Add a folder such as Downloads to see how it would be tidied. Nothing moves until you approve the preview."
-        }
-        PrimaryButton {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Add Folder…"
-            visible: AppModel.startupError.length === 0
-            onClicked: root.commands.addFolder()
-        }
+        root.detailKey = key
+        detail.source = ""
+        detail.setSource(url, properties)
     }
 
+    Component.onCompleted: root.showDetail()
 
-    // The help screen, made anew (on its first topic) each time it is chosen.
-    Loader {
-        id: help
-
-        anchors.fill: parent
-        active: AppModel.selectionKind === AppModel.HelpSelection
-        source: "help/HelpView.qml"
-        onLoaded: help.item.topic = AppModel.helpTopic
-    }
-
-    // Asked for a topic while the help screen is already shown.
     Connections {
-        function onSelectionChanged() {
-            if (help.item && AppModel.helpTopic.length > 0)
-                help.item.topic = AppModel.helpTopic
-        }
-
         target: AppModel
+        function onSelectionChanged() { root.showDetail() }
+    }
+
+    SplitView {
+        anchors.fill: parent
+        orientation: Qt.Horizontal
+
+        Sidebar {
+            SplitView.minimumWidth: 220
+            SplitView.preferredWidth: 240
+            SplitView.maximumWidth: 320
+        }
+        Item {
+            SplitView.fillWidth: true
+            Loader {
+                id: detail
+                objectName: "detail"
+                anchors.fill: parent
+            }
+        }
+    }
+
+    WindowDrop {
+        id: drops
+    }
+    DropArea {
+        anchors.fill: parent
+        onEntered: (drag) => {
+            drag.accepted = drag.hasUrls && drops.accepts(drag.urls)
+            if (drag.accepted) drag.action = Qt.CopyAction
+        }
+        onDropped: (drop) => {
+            // Always taken, also when nothing in it is a folder.
+            drop.accept(Qt.CopyAction)
+            drops.drop(drop.urls)
+        }
     }
 
     SheetPopup {

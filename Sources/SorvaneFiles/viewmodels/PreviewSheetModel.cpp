@@ -50,8 +50,9 @@ QString alreadyTidy(int unmatched) {
 
 QString tidyTitle(int included, int destructive) {
     if (destructive > 0) return QStringLiteral("Tidy %1 (%2 to Trash)").arg(included).arg(destructive);
-    return QStringLiteral("Tidy %1 %2").arg(included).arg(included == 1 ? QStringLiteral("Item")
-                                                                          : QStringLiteral("Items"));
+    return QStringLiteral("Tidy %1 %2")
+        .arg(included)
+        .arg(included == 1 ? QStringLiteral("Item") : QStringLiteral("Items"));
 }
 
 QString trashQuestion(int destructive) {
@@ -63,15 +64,15 @@ QString trashQuestion(int destructive) {
 bool mayRun(const QString& path) {
     const QFileInfo info(path);
     if (info.isDir()) return false;
-    constexpr auto anyExecute = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther |
-                                QFileDevice::ExeUser;
+    constexpr auto anyExecute =
+        QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther | QFileDevice::ExeUser;
     if (info.permissions() & anyExecute) return true;
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("desktop") || suffix == QLatin1String("appimage")) return true;
     static const QStringList programs{
-        QStringLiteral("application/x-executable"),  QStringLiteral("application/x-pie-executable"),
-        QStringLiteral("application/x-sharedlib"),   QStringLiteral("application/vnd.appimage"),
-        QStringLiteral("application/x-shellscript"), QStringLiteral("application/x-desktop"),
+        QStringLiteral("application/x-executable"),        QStringLiteral("application/x-pie-executable"),
+        QStringLiteral("application/x-sharedlib"),         QStringLiteral("application/vnd.appimage"),
+        QStringLiteral("application/x-shellscript"),       QStringLiteral("application/x-desktop"),
         QStringLiteral("application/x-ms-dos-executable"),
     };
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
@@ -152,7 +153,8 @@ QString PreviewSheetModel::placeholderTitle() const {
 
 QString PreviewSheetModel::placeholderText() const {
     const QString s = state();
-    if (s == QLatin1String("needsAccess") || s == QLatin1String("failed")) return fmt::shown(m_preview->error());
+    if (s == QLatin1String("needsAccess") || s == QLatin1String("failed"))
+        return fmt::shown(m_preview->error());
     if (s == QLatin1String("empty")) return previewtext::alreadyTidy(m_preview->plan()->unmatched);
     return {};
 }
@@ -200,7 +202,7 @@ void PreviewSheetModel::go() {
     m_model.setPreview(nullptr);
     AppModel* model = &m_model;
     QTimer::singleShot(kApprovalDelayMs, model,
-                       [model, plan, title, trigger] { model->execute(*plan, title, trigger); });
+                       [model, plan, title, trigger] { model->execute(plan, title, trigger); });
 }
 
 void PreviewSheetModel::tryAgain() {
@@ -209,7 +211,9 @@ void PreviewSheetModel::tryAgain() {
     m_model.startPreview(profile, m_preview->runTrigger(), m_preview->isTemporary(), false);
 }
 
-void PreviewSheetModel::grantAccess() {}
+void PreviewSheetModel::grantAccess() {
+    m_model.openPrivacySettings();
+}
 
 void PreviewSheetModel::saveAsSetup() {
     if (!m_preview) return;

@@ -24,8 +24,6 @@ namespace sorv::app {
 
 class AppModel;
 
-
-
 namespace previewtext {
 
 /// The header's line for a plan: "2 of 5 items will be tidied · 1 to the Trash · …".

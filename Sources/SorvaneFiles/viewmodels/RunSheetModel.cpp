@@ -61,8 +61,9 @@ bool RunSheetModel::showStop() const {
 
 QString RunSheetModel::caption() const {
     if (!m_run) return {};
-    return m_run->isUndo() ? QStringLiteral("Moving items back to where they were.")
-                           : QStringLiteral("Everything is recorded first, so this can be undone even if you stop it.");
+    return m_run->isUndo()
+               ? QStringLiteral("Moving items back to where they were.")
+               : QStringLiteral("Everything is recorded first, so this can be undone even if you stop it.");
 }
 
 bool RunSheetModel::undoFellShort() const {
@@ -75,7 +76,8 @@ QString RunSheetModel::heading() const {
     if (v == QLatin1String("failed")) return QStringLiteral("Couldn’t tidy");
     if (v == QLatin1String("outcome")) {
         if (m_run->status() == kStopped) return QStringLiteral("Stopped");
-        return m_run->problemCount() > 0 ? QStringLiteral("Tidied, with some problems") : QStringLiteral("All tidy");
+        return m_run->problemCount() > 0 ? QStringLiteral("Tidied, with some problems")
+                                         : QStringLiteral("All tidy");
     }
     if (v == QLatin1String("undo"))
         return undoFellShort() ? QStringLiteral("Undo incomplete") : QStringLiteral("Undo complete");
@@ -121,7 +123,8 @@ QVariantList RunSheetModel::breakdown() const {
     if (!m_run) return rows;
     for (const RunState::Share& s : m_run->shares()) {
         if (rows.size() == kBreakdownRows) break;
-        rows.append(QVariantMap{{QStringLiteral("name"), fmt::shown(s.name)}, {QStringLiteral("count"), s.count}});
+        rows.append(
+            QVariantMap{{QStringLiteral("name"), fmt::shown(s.name)}, {QStringLiteral("count"), s.count}});
     }
     return rows;
 }

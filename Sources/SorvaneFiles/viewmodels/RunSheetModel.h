@@ -25,7 +25,6 @@ namespace sorv::app {
 
 class AppModel;
 
-
 class RunSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

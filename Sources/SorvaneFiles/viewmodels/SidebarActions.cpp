@@ -44,7 +44,8 @@ void SidebarActions::moveRow(int from, int to) {
 }
 
 void SidebarActions::addFolder() {
-    const QUrl folder = m_model.chooseFolder(QStringLiteral("Choose"), QStringLiteral("Choose a folder to tidy"));
+    const QUrl folder =
+        m_model.chooseFolder(QStringLiteral("Choose"), QStringLiteral("Choose a folder to tidy"));
     if (folder.isEmpty()) return;
     (void)m_model.addFolder(folder, true, true);
 }

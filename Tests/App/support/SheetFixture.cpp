@@ -38,8 +38,8 @@ PreviewState* SheetFixture::plannedPreview(const QVariantList& groups, int trash
         }
     }
     for (int n = 0; n < skipped; ++n)
-        plan->skipped.push_back({plan->root + "/partial " + std::to_string(n) + ".crdownload",
-                                 "Still downloading"});
+        plan->skipped.push_back(
+            {plan->root + "/partial " + std::to_string(n) + ".crdownload", "Still downloading"});
     if (!warning.isEmpty()) plan->warning = warning.toStdString();
     auto* state = new PreviewState(setup, RunTrigger::manual, false, fromOutside, this);
     state->setPlan(std::move(plan));
@@ -56,8 +56,8 @@ PreviewState* SheetFixture::openPreview(const QString& error, bool needsAccess) 
 
 RunState* SheetFixture::run(const QString& kind) {
     const bool undo = kind.startsWith(QLatin1String("undo"));
-    std::vector<RunState::Share> shares{{QStringLiteral("Documents"), 12}, {QStringLiteral("Images"), 7},
-                                        {QStringLiteral("Installers"), 2}};
+    std::vector<RunState::Share> shares{
+        {QStringLiteral("Documents"), 12}, {QStringLiteral("Images"), 7}, {QStringLiteral("Installers"), 2}};
     auto* state = new RunState(undo ? QStringLiteral("Undoing") : QStringLiteral("Tidying “Downloads”"), undo,
                                undo ? 0 : 21, undo ? std::vector<RunState::Share>{} : shares,
                                undo ? 0 : 48'200'000, this);
@@ -69,7 +69,8 @@ RunState* SheetFixture::run(const QString& kind) {
         UndoOutcome u;
         u.total = 21;
         if (kind == QLatin1String("undoError")) {
-            u.error = "Sorvane File couldn’t save the undo record, so nothing was put back. Try again in a moment.";
+            u.error =
+                "Sorvane File couldn’t save the undo record, so nothing was put back. Try again in a moment.";
         } else {
             u.restored = 19;
             for (int i = 0; i < 2; ++i) {

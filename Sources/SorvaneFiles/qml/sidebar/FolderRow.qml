@@ -1,0 +1,102 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvane
+
+// A folder setup of the sidebar: whether it tidies by itself, its name and when it was
+// last tidied. Chosen, it becomes the selection; dragged, it moves; its menu previews,
+// reveals or removes it.
+ItemDelegate {
+    id: root
+
+    required property int index
+    required property string profileId
+    required property string name
+    required property string symbol
+    required property var lastRun
+    required property SidebarActions sidebar
+    required property ListView list
+
+    readonly property string tidied: root.sidebar.tidiedLine(root.lastRun)
+
+    leftInset: 8
+    rightInset: 8
+    leftPadding: 16
+    highlighted: AppModel.selectionKind === AppModel.ProfileSelection && AppModel.selectedProfileId === root.profileId
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: Fmt.shown(root.name)
+    Accessible.description: root.tidied
+    onClicked: AppModel.select(AppModel.ProfileSelection, root.profileId)
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    Keys.onMenuPressed: menu.popup(root, 0, root.height)
+
+    background: Rectangle {
+        color: root.highlighted ? palette.highlight : root.list.dropRow === root.index ? palette.midlight : "transparent"
+        radius: 6
+        border.width: root.visualFocus ? 2 : 0
+        border.color: Theme.accent
+    }
+
+    contentItem: RowLayout {
+        spacing: 8
+        Symbol {
+            name: root.symbol
+            color: root.highlighted ? palette.highlightedText
+                 : root.symbol === "bolt.circle.fill" ? Theme.accent : palette.placeholderText
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 1
+            Label {
+                Layout.fillWidth: true
+                text: Fmt.shown(root.name)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: root.highlighted ? palette.highlightedText : palette.windowText
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: root.tidied.length > 0
+                text: root.tidied
+                font.pixelSize: 10
+                elide: Text.ElideRight
+                color: root.highlighted ? palette.highlightedText : palette.placeholderText
+            }
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: (point) => menu.popup(point.position.x, point.position.y)
+    }
+    DragHandler {
+        id: drag
+        target: null
+        xAxis.enabled: false
+        onCentroidChanged: {
+            if (!drag.active) return
+            const y = root.mapToItem(root.list.contentItem, 0, drag.centroid.position.y).y
+            root.list.dropRow = root.list.indexAt(10, y)
+        }
+        onActiveChanged: {
+            if (drag.active) return
+            const to = root.list.dropRow
+            root.list.dropRow = -1
+            if (to >= 0) root.sidebar.moveRow(root.index, to)
+        }
+    }
+
+    Menu {
+        id: menu
+        MenuItem { text: "Preview"; onTriggered: root.sidebar.preview(root.profileId) }
+        MenuItem { text: "Show in File Manager"; onTriggered: root.sidebar.reveal(root.profileId) }
+        MenuSeparator {}
+        MenuItem {
+            text: "Remove Folder Setup"
+            palette.windowText: Theme.danger
+            onTriggered: root.sidebar.remove(root.profileId)
+        }
+    }
+}
