@@ -80,13 +80,16 @@ Item {
                 text: root.detail
                 color: palette.placeholderText
             }
-            Symbol {
+            Item {
                 visible: root.destructive
-                name: "trash"
-                color: Theme.danger
-                Accessible.ignored: false
+                implicitWidth: 16
+                implicitHeight: 16
                 Accessible.role: Accessible.Graphic
                 Accessible.name: "Some go to the Trash"
+                Symbol {
+                    name: "trash"
+                    color: Theme.danger
+                }
             }
             Item { Layout.fillWidth: true }
         }
