@@ -27,6 +27,11 @@ class Dialogs {
     virtual QString chooseFolder(const QString& prompt, const QString& message) = 0;
     /// The index of the chosen entry when the user accepted; absent when cancelled.
     virtual std::optional<int> askRuleImport(const RuleImportQuestion& question) = 0;
+    /// A rule file to read (rule files and JSON files offered); empty when cancelled.
+    virtual QString chooseRuleFileToOpen() = 0;
+    /// Where to write a rule file, the name field filled with `suggestedName`; empty when
+    /// cancelled. Choosing a file that exists has been confirmed by the user.
+    virtual QString chooseRuleFileToSave(const QString& suggestedName) = 0;
 };
 
 } // namespace sorv::app

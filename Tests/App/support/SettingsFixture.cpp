@@ -5,6 +5,7 @@
 #include "theme/Appearance.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "facade/Sorvane.h"
 #include "journal/Learner.h"
@@ -94,6 +95,18 @@ QString SettingsFixture::makeHomeFolder(const QString& name) {
     const QString path = QString::fromStdString(path::homeDirectory()) + "/" + name;
     QDir().mkpath(path);
     return path;
+}
+
+void SettingsFixture::makeFiles(const QString& folder, const QStringList& names) {
+    QDir().mkpath(folder);
+    for (const QString& name : names) {
+        QFile file(folder + "/" + name);
+        if (file.open(QIODevice::WriteOnly)) file.write("x");
+    }
+}
+
+void SettingsFixture::setRuleFileAnswer(const QString& path) {
+    m_dialogs.openAnswer = path;
 }
 
 void SettingsFixture::setFolderAnswer(const QString& path) {

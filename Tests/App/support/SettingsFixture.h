@@ -35,6 +35,10 @@ class SettingsFixture : public QObject {
     Q_INVOKABLE void refreshModel();
     /// Makes a folder in the (test's) home folder; gives its path.
     Q_INVOKABLE QString makeHomeFolder(const QString& name);
+    /// Makes empty files of these names in `folder` (made when missing).
+    Q_INVOKABLE void makeFiles(const QString& folder, const QStringList& names);
+    /// The rule file the next open dialog answers; empty cancels it.
+    Q_INVOKABLE void setRuleFileAnswer(const QString& path);
     /// Forces the app's appearance ("light" or "dark"); empty follows the desktop again.
     Q_INVOKABLE void setAppearance(const QString& appearance);
     /// The folder the next folder dialogs answer; empty cancels them.

@@ -21,7 +21,22 @@ class FakeDialogs : public Dialogs {
         return importAnswer;
     }
 
+    QString chooseRuleFileToOpen() override {
+        ++openQuestions;
+        if (during) during();
+        return openAnswer;
+    }
+    QString chooseRuleFileToSave(const QString& suggestedName) override {
+        saveSuggestions.push_back(suggestedName);
+        if (during) during();
+        return saveAnswer;
+    }
+
     QString folderAnswer;
+    QString openAnswer; // the rule file chosen to read; empty: cancelled
+    QString saveAnswer; // where to write one; empty: cancelled
+    int openQuestions = 0;
+    std::vector<QString> saveSuggestions;
     std::optional<int> importAnswer;
     std::function<void()> during;
     std::vector<QString> folderPrompts;

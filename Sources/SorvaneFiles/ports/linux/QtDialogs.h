@@ -9,6 +9,8 @@ class QtDialogs : public Dialogs {
   public:
     QString chooseFolder(const QString& prompt, const QString& message) override;
     std::optional<int> askRuleImport(const RuleImportQuestion& question) override;
+    QString chooseRuleFileToOpen() override;
+    QString chooseRuleFileToSave(const QString& suggestedName) override;
 };
 
 } // namespace sorv::app
