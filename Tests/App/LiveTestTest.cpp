@@ -2,6 +2,7 @@
 #include "ports/fakes/FakeTaskRunner.h"
 #include "ports/linux/SystemClock.h"
 
+#include "model/Formatting.h"
 #include "model/Rule.h"
 
 #include <QDir>
@@ -81,12 +82,13 @@ class LiveTestTest : public QObject {
         test->start(p);
         test->update(invoices, p);
         QVERIFY(test->scanning());
-        QCOMPARE(test->checkingText(), u"Checking \u201CDownloads\u201D\u2026"_qs);
+        QCOMPARE(test->checkingText(), u"Checking \u201C"_qs + fmt::shown("Downloads") + u"\u201D\u2026"_qs);
         QCOMPARE(test->headline(), "");
         QCOMPARE(m_tasks.pending.size(), 1u);
         m_tasks.runAll();
         QVERIFY(!test->scanning());
-        QCOMPARE(test->headline(), u"Matches 9 of 40 items in \u201CDownloads\u201D right now"_qs);
+        QCOMPARE(test->headline(),
+                 u"Matches 9 of 40 items in \u201C"_qs + fmt::shown("Downloads") + u"\u201D right now"_qs);
         QCOMPARE(test->shownMatches().size(), 6);
         QCOMPARE(test->shownMatches()[0].toMap()["symbol"].toString(), "doc.richtext");
         QCOMPARE(test->moreLine(), "and 3 more");
@@ -178,7 +180,8 @@ class LiveTestTest : public QObject {
         Profile p = setup({});
         p.sourcePath = (m_dir.path() + "/missing").toStdString();
         auto test = scanned(Rule{}, p);
-        QCOMPARE(test->headline(), u"Matches 0 of 0 items in \u201Cmissing\u201D right now"_qs);
+        QCOMPARE(test->headline(),
+                 u"Matches 0 of 0 items in \u201C"_qs + fmt::shown("missing") + u"\u201D right now"_qs);
         QCOMPARE(test->aboveLine(), "");
     }
 

@@ -4,6 +4,7 @@
 #include "viewmodels/RuleEditorModel.h"
 
 #include "model/BuiltInRules.h"
+#include "model/Formatting.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -140,14 +141,15 @@ class RuleEditorTest : public QObject {
         QVERIFY(e->noConditions());
         e->addCondition(3);
         QVERIFY(!e->noConditions());
-        QVERIFY(
-            e->hint().startsWith(u"Folders are inside \u201CDownloads\u201D unless they start with ~/."_qs));
+        QVERIFY2(e->hint().startsWith(u"Folders are inside \u201C"_qs + fmt::shown("Downloads") +
+                                      u"\u201D unless they start with ~/."_qs),
+                 qPrintable(e->hint()));
         QVERIFY(e->hint().endsWith("{source} {counter}."));
         setup.destinationPath = "/home/ann/Sorted/";
         QSignalSpy hint(e.get(), &RuleEditorModel::setupChanged);
         e->setSetupJson(jsonText(setup));
         QCOMPARE(hint.count(), 1);
-        QVERIFY(e->hint().contains(u"\u201CSorted\u201D"_qs));
+        QVERIFY(e->hint().contains(u"\u201C"_qs + fmt::shown("Sorted") + u"\u201D"_qs));
         e->setSetupJson(jsonText(setup));
         QCOMPARE(hint.count(), 1);
     }

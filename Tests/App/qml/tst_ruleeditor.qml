@@ -89,7 +89,7 @@ Item {
             const rule = page.nameRule(20, "Invoices", "invoice")
             const editor = open({ name: "Downloads", sourcePath: folder, rules: [above, rule] }, rule, false)
             const headline = findChild(editor, "liveHeadline")
-            tryCompare(headline, "text", "Matches 9 of 40 items in “Downloads” right now", 5000)
+            tryCompare(headline, "text", "Matches 9 of 40 items in “" + Fmt.shown("Downloads") + "” right now", 5000)
             shot.both(editor, "rule-editor-live-test")
 
             // Typing in the condition's value matches again at once.
@@ -108,7 +108,7 @@ Item {
             keyClick(Qt.Key_N)
             compare(findChild(editor, "problem").text, "Add at least one action.")
             tryVerify(() => findChild(editor, "liveHeadline").visible, 5000)
-            compare(findChild(editor, "liveHeadline").text, "Matches 0 of 0 items in “Empty” right now")
+            compare(findChild(editor, "liveHeadline").text, "Matches 0 of 0 items in “" + Fmt.shown("Empty") + "” right now")
             const save = findChild(editor, "saveRule")
             verify(!save.enabled)
             save.clicked()

@@ -46,7 +46,7 @@ ColumnLayout {
             }
             Label {
                 Layout.fillWidth: true
-                text: line.modelData.name
+                text: Fmt.shown(line.modelData.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1

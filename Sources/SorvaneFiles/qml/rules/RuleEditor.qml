@@ -1,13 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-<<<<<<< HEAD
-import Sorvane
-
-// Placeholder until the rule editor is built: it takes the setup being edited and the rule,
-// and answers with the saved rule or a cancel.
-Pane {
-=======
 import QtQuick.Layouts
 import Sorvane
 
@@ -15,7 +8,6 @@ import Sorvane
 // actions and the live test, over the page it was opened from. It edits its own working
 // copy; only "Save Rule" hands the rule over. Escape cancels, Return saves.
 Item {
->>>>>>> d9792f0 (The rule editor: a working copy of the rule with every check before saving, condition rows with a value editor per field and a menu of several kinds, action rows, and a live test that scans the setup's folder once per opening and matches the rule again on every change (matching that reads the disk runs away from the main thread, newest request only); rule files imported at the top of a setup's draft and exported under the setup's name through new open and save questions of the dialog port, read capped in size and written atomically)
     id: root
 
     required property string setupJson
@@ -25,11 +17,6 @@ Item {
     signal saved(string ruleJson)
     signal cancelled()
 
-<<<<<<< HEAD
-    ContentUnavailable {
-        anchors.fill: parent
-        title: "Rule editor"
-=======
     function save() {
         const json = editor.savedRuleJson()
         if (json.length > 0)
@@ -82,6 +69,5 @@ Item {
             onCancelRequested: root.cancelled()
             onSaveRequested: root.save()
         }
->>>>>>> d9792f0 (The rule editor: a working copy of the rule with every check before saving, condition rows with a value editor per field and a menu of several kinds, action rows, and a live test that scans the setup's folder once per opening and matches the rule again on every change (matching that reads the disk runs away from the main thread, newest request only); rule files imported at the top of a setup's draft and exported under the setup's name through new open and save questions of the dialog port, read capped in size and written atomically)
     }
 }
