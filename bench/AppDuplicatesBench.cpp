@@ -53,19 +53,19 @@ int main(int argc, char** argv) {
     AppServices services({workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager});
     AppModel model(services, world.path() + "/home/data");
 
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
+    using Steady = std::chrono::steady_clock;
+    auto start = Steady::now();
     const auto alone = Duplicates::find(
         folder, true, 1000, {}, [](const std::string&) {}, [] { return false; });
-    const double aloneS = std::chrono::duration<double>(Clock::now() - start).count();
+    const double aloneS = std::chrono::duration<double>(Steady::now() - start).count();
 
     DuplicatesScreen screen(model);
     screen.setFolder(QString::fromStdString(folder));
-    start = Clock::now();
+    start = Steady::now();
     screen.scan();
     while (screen.scanning() || !screen.scanned())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const double screenS = std::chrono::duration<double>(Clock::now() - start).count();
+    const double screenS = std::chrono::duration<double>(Steady::now() - start).count();
 
     std::printf("duplicates of %d files, %zu sets\n", kFiles, alone.size());
     std::printf("  through the screen   %7.3f s   (core finder alone %.3f s)\n", screenS, aloneS);

@@ -39,9 +39,9 @@ using namespace sorv;
 using namespace sorv::app;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+using Steady = std::chrono::steady_clock;
+double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 long peakKiB() {
     rusage usage{};
@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
 
     const auto measure = [&](std::vector<double>& viewModel, std::vector<double>& storeOnly) {
         for (const QString& text : typed) {
-            auto start = Clock::now();
+            auto start = Steady::now();
             (void)store.search(text.toStdString(), 100);
             storeOnly.push_back(msSince(start));
-            start = Clock::now();
+            start = Steady::now();
             screen.setQuery(text);
             waitUntil([&] { return screen.noMovesShown() || screen.found()->count() > 0; });
             viewModel.push_back(msSince(start));
@@ -150,18 +150,18 @@ int main(int argc, char** argv) {
     std::printf("  goal: p95 under 50 ms; the search never runs on the main thread\n");
 
     const std::string big = journalRun(store, home, 9999, 20000);
-    auto start = Clock::now();
+    auto start = Steady::now();
     const size_t read = store.ops(big).size();
     const double opsAlone = msSince(start);
     const long before = peakKiB();
-    start = Clock::now();
+    start = Steady::now();
     {
         RunDetailScreen detail(model);
         detail.setRunId(QString::fromStdString(big));
         waitUntil([&] { return detail.loaded(); });
         const double shown = msSince(start);
         // Drawing reads the texts of the rows on screen only; one screenful of 40.
-        start = Clock::now();
+        start = Steady::now();
         for (int row = 0; row < 40; ++row)
             (void)detail.ops()->index(row).data(RunOpsModel::DescriptionRole);
         std::printf("run detail of %zu operations\n", read);

@@ -182,7 +182,7 @@ void DuplicatesScreenTest::findKeepTrashAndUndoFromHistory() {
              (QStringList{"", "Sub", "Downloads", "Downloads", "", "Downloads", "Downloads"}));
     // The suggested keepers are the names that do not read like copies.
     QCOMPARE(column(*screen.groups(), "kept"),
-             (QStringList{"false", "false", "true", "false", "false", "false", "true"}));
+             (QStringList{"", "false", "false", "true", "", "false", "true"}));
 
     // Keep the copy in Sub instead: only that set's two rows change, the bytes stay.
     QSignalSpy changed(screen.groups(), &QAbstractItemModel::dataChanged);

@@ -32,6 +32,11 @@ Item {
 
         property string partly: ""
 
+        function typeText(value) {
+            for (const c of value)
+                keyClick(c)
+        }
+
         function init() {
             historyFixture.clearJournal()
             historyFixture.addRun("Downloads", "done", [
@@ -59,7 +64,7 @@ Item {
 
             const field = findChild(view, "historySearch")
             field.forceActiveFocus()
-            keySequence("invoice")
+            typeText("invoice")
             const hits = findChild(view, "searchResults")
             tryCompare(hits, "count", 1)
             verify(!runs.visible)
@@ -82,7 +87,7 @@ Item {
             const view = createTemporaryObject(history, top)
             const field = findChild(view, "historySearch")
             field.forceActiveFocus()
-            keySequence("   ")
+            typeText("   ")
             verify(findChild(view, "runList").visible)
         }
     }

@@ -6,7 +6,7 @@ import Sorvane
 
 // A row of the duplicate sets: a set's caption ("3 copies · 2 KB each"), or one of its
 // files as a choice of the copy to keep, with its folder and creation date.
-Pane {
+Item {
     id: root
 
     required property bool isHeader
@@ -20,13 +20,14 @@ Pane {
 
     signal chosen()
 
-    leftPadding: 20
-    rightPadding: 20
-    topPadding: root.isHeader ? 10 : 1
-    bottomPadding: 1
-    background: null
+    height: root.isHeader ? 30 : 28
 
     Label {
+        id: header
+
+        x: 20
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 4
         visible: root.isHeader
         text: root.caption
         font.pixelSize: 11
@@ -35,8 +36,11 @@ Pane {
     RadioButton {
         id: option
 
+        x: 20
+        anchors.verticalCenter: parent.verticalCenter
+        width: root.width - 40
+        text: root.name
         visible: !root.isHeader
-        width: parent.width
         checked: root.kept
         autoExclusive: false
         Accessible.name: "Keep " + root.name + " in " + root.place
@@ -45,20 +49,19 @@ Pane {
             option.checked = Qt.binding(() => root.kept)
         }
         contentItem: RowLayout {
-            anchors.left: option.indicator.right
-            anchors.leftMargin: 6
-            anchors.right: option.right
+            spacing: 8
             Label {
+                Layout.leftMargin: option.indicator.width + option.spacing
+                Layout.maximumWidth: option.width * 0.45
                 text: Fmt.shown(root.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                Layout.maximumWidth: option.width * 0.45
             }
             Label {
+                Layout.maximumWidth: option.width * 0.3
                 text: Fmt.shown(root.place)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
-                Layout.maximumWidth: option.width * 0.3
                 color: root.palette.placeholderText
             }
             Label {

@@ -117,6 +117,16 @@ Pane {
             padding: 0
         }
 
+        Label {
+            Layout.fillWidth: true
+            leftPadding: 20
+            topPadding: 10
+            visible: screen.hasGroups
+            text: screen.sectionHeader
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            color: root.palette.placeholderText
+        }
         ListView {
             id: list
 
@@ -128,16 +138,6 @@ Pane {
             model: screen.groups
             Accessible.role: Accessible.List
             Accessible.name: "Duplicate files"
-            header: Label {
-                width: list.width
-                leftPadding: 20
-                topPadding: 10
-                bottomPadding: 4
-                text: screen.sectionHeader
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                color: root.palette.placeholderText
-            }
             delegate: DuplicateRow {
                 width: list.width
                 onChosen: screen.choose(group, file)

@@ -15,8 +15,6 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     width: 420
     padding: 20
-    Accessible.role: Accessible.Dialog
-    Accessible.name: root.title
 
     header: BrandHeading {
         padding: 20
