@@ -85,7 +85,8 @@ class Setup : public QObject {
         engine->rootContext()->setContextProperty("symbolNamesList", symbols);
         engine->rootContext()->setContextProperty("fixture",
                                                   new sorv::app::test::SettingsFixture(m_dialogs, engine));
-        engine->rootContext()->setContextProperty("historyFixture", new sorv::app::test::HistoryFixture(engine));
+        engine->rootContext()->setContextProperty("historyFixture",
+                                                  new sorv::app::test::HistoryFixture(engine));
     }
 
   private:
