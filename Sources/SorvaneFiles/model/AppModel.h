@@ -195,8 +195,6 @@ class AppModel : public QObject {
     void setLaunchAtLogin(bool enabled);
     DateTime launchedAt() const { return m_launchedAt; }
     AutomationPolicy& policy() { return m_policy; }
-    /// The services the model was built with.
-    AppServices& services() const { return m_services; }
 
     // ---- Folder setups
     /// The first setup with that id.

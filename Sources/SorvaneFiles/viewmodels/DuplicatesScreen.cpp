@@ -296,7 +296,7 @@ void DuplicatesScreen::trashExtras() {
             setResults({}, {}, false);
             if (checked.dropped > 0) m_model.setAlert(duplicates::droppedAlert(checked.dropped));
             if (checked.plan->includedCount() >= 1)
-                m_model.execute(*checked.plan, QStringLiteral("Removing duplicates"), RunTrigger::duplicates);
+                m_model.execute(checked.plan, QStringLiteral("Removing duplicates"), RunTrigger::duplicates);
         });
 }
 

@@ -192,7 +192,7 @@ void HistoryScreen::forget(int days) {
             // Whatever named a forgotten run (the last undoable run, the Undo titles, the
             // week's summary) reads the journal again; this screen reloads with it.
             if (count > 0)
-                m_model.setHistoryVersion(m_model.historyVersion() + 1);
+                m_model.runsForgotten();
             else
                 load();
         });

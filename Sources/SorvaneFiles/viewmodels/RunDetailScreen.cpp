@@ -141,7 +141,7 @@ void RunDetailScreen::putBack(const QString& item) {
 void RunDetailScreen::forget() {
     Sorvane* engine = m_model.engine();
     if (!engine || m_runID.isEmpty()) {
-        m_model.setHistoryVersion(m_model.historyVersion() + 1);
+        m_model.runsForgotten();
         return;
     }
     // Raised once the record is gone, so that History's reload no longer finds it.
@@ -152,7 +152,7 @@ void RunDetailScreen::forget() {
             engine->store().deleteRun(id);
             return true;
         },
-        [model](bool) { model->setHistoryVersion(model->historyVersion() + 1); });
+        [model](bool) { model->runsForgotten(); });
 }
 
 } // namespace sorv::app
