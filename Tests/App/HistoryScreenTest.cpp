@@ -13,7 +13,6 @@
 #include "model/BuiltInRules.h"
 #include "model/Formatting.h"
 #include "model/Plan.h"
-#include "theme/Theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -158,10 +157,7 @@ void HistoryScreenTest::theBadgeShowsEachStatusInItsTone() {
     const QString stored = QString::fromStdString(std::string(raw(status)));
     QCOMPARE(look.label(stored), label);
     QCOMPARE(rundetail::statusTone(status), tone);
-    for (bool dark : {false, true})
-        QCOMPARE(look.color(stored, dark), rundetail::toneColor(tone, dark));
-    QCOMPARE(rundetail::toneColor(rundetail::Tone::ok, false), Theme::okColor().light);
-    QCOMPARE(rundetail::toneColor(rundetail::Tone::accent, true), Theme::accentColor().dark);
+    QCOMPARE(look.tone(stored), rundetail::toneName(tone));
 }
 
 void HistoryScreenTest::anOperationIsDescribedByWhatItDid_data() {

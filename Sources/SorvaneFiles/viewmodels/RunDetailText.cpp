@@ -1,8 +1,6 @@
 #include "viewmodels/RunDetailText.h"
 
 #include "model/Formatting.h"
-#include "theme/KindColors.h"
-#include "theme/Theme.h"
 
 #include "values/PathText.h"
 
@@ -39,20 +37,20 @@ QString statusLabel(RunStatus status) {
     return q(std::string(label(status)));
 }
 
-QColor toneColor(Tone tone, bool dark) {
+QString toneName(Tone tone) {
     switch (tone) {
     case Tone::accent:
-        return Theme::accentColor().resolve(dark);
+        return QStringLiteral("accent");
     case Tone::ok:
-        return Theme::okColor().resolve(dark);
-    case Tone::danger:
-        return Theme::dangerColor().resolve(dark);
+        return QStringLiteral("ok");
     case Tone::orange:
-        return colorValue(NamedColor::orange, dark);
+        return QStringLiteral("orange");
     case Tone::secondary:
-        return dark ? QColor(0x98, 0x98, 0x9D) : QColor(0x6E, 0x6E, 0x73);
+        return QStringLiteral("secondary");
+    case Tone::danger:
+        return QStringLiteral("danger");
     }
-    return {};
+    return QStringLiteral("secondary");
 }
 
 QString kindSymbol(OpKind kind) {
@@ -151,9 +149,9 @@ QString RunStatusLook::label(const QString& status) const {
     return parsed ? rundetail::statusLabel(*parsed) : status;
 }
 
-QColor RunStatusLook::color(const QString& status, bool dark) const {
+QString RunStatusLook::tone(const QString& status) const {
     const auto parsed = runStatusFromRaw(status.toStdString());
-    return rundetail::toneColor(parsed ? rundetail::statusTone(*parsed) : rundetail::Tone::secondary, dark);
+    return rundetail::toneName(parsed ? rundetail::statusTone(*parsed) : rundetail::Tone::secondary);
 }
 
 } // namespace sorv::app

@@ -7,7 +7,6 @@
 
 #include "journal/JournalRecords.h"
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -21,8 +20,8 @@ enum class Tone { accent, ok, orange, secondary, danger };
 /// The badge's tone of a run status.
 Tone statusTone(RunStatus status);
 QString statusLabel(RunStatus status);
-/// A tone's colour in the appearance.
-QColor toneColor(Tone tone, bool dark);
+/// The tone's name as QML maps it to a colour: "accent", "ok", "orange", "secondary", "danger".
+QString toneName(Tone tone);
 
 /// The symbol of an operation's kind, and whether it is drawn in the danger colour.
 QString kindSymbol(OpKind kind);
@@ -49,9 +48,8 @@ class RunStatusLook : public QObject {
     using QObject::QObject;
     /// The label of a stored status text; the text itself when it names no status.
     Q_INVOKABLE QString label(const QString& status) const;
-    /// The badge colour of a stored status text in the appearance (`dark` keeps a binding
-    /// following the appearance).
-    Q_INVOKABLE QColor color(const QString& status, bool dark) const;
+    /// The badge's tone of a stored status text (`toneName`); "secondary" when it names none.
+    Q_INVOKABLE QString tone(const QString& status) const;
 };
 
 } // namespace sorv::app

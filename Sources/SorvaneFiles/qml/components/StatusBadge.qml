@@ -9,7 +9,16 @@ Rectangle {
     id: root
 
     required property string status
-    readonly property color tone: RunStatusLook.color(root.status, Theme.dark)
+    readonly property string toneName: RunStatusLook.tone(root.status)
+    readonly property color tone: root.toneName === "accent" ? Theme.accent
+        : root.toneName === "ok" ? Theme.ok
+        : root.toneName === "orange" ? root.orange(Theme.dark)
+        : palette.placeholderText
+
+    // The warning orange of the badges and of failed operations' errors.
+    function orange(dark) {
+        return dark ? "#FF922B" : "#E8590C"
+    }
 
     implicitWidth: label.implicitWidth + 12
     implicitHeight: label.implicitHeight + 4

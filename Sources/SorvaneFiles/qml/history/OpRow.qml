@@ -66,7 +66,7 @@ Pane {
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 wrapMode: Text.Wrap
-                color: RunStatusLook.color("failed", Theme.dark)
+                color: Theme.dark ? "#FF922B" : "#E8590C" // the warning orange of StatusBadge
             }
         }
         Label {
