@@ -1,12 +1,14 @@
 // The Qt Quick Test program: every tst_*.qml of qml/. It gives the tests the app's own
 // fonts, image providers and style, and, as context properties, the stand-in portal
 // (`portal`, light once the app has heard it), the screenshot folder (`screenshotDir`)
-// and the settings fixture on the shared model's data folder (`fixture`). The shared
+// the settings fixture on the shared model's data folder (`fixture`) and the journal
+// fixture of History and the duplicates screen (`historyFixture`). The shared
 // model runs on the desktop's services but for its dialogs, which answer by script
 // (a folder choice is cancelled unless a test gives an answer), so no test waits on a
 // real dialog.
 
 #include "AppTestSupport.h"
+#include "HistoryFixture.h"
 #include "SettingsFixture.h"
 #include "SheetFixture.h"
 
@@ -85,6 +87,8 @@ class Setup : public QObject {
         engine->rootContext()->setContextProperty("fixture",
                                                   new sorv::app::test::SettingsFixture(m_dialogs, engine));
         engine->rootContext()->setContextProperty("sheets", new sorv::app::test::SheetFixture(engine));
+        engine->rootContext()->setContextProperty("historyFixture",
+                                                  new sorv::app::test::HistoryFixture(engine));
     }
 
   private:

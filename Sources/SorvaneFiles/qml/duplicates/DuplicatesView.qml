@@ -1,16 +1,185 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Sorvane
 
-// Placeholder until this screen is built.
+// "Find Duplicates": a folder and its options, the search with its progress, the sets of
+// identical files with the copy to keep, and the button that sends the other copies to
+// the Trash after a confirmation. Made anew each time Duplicates is chosen.
 Pane {
     id: root
 
     padding: 0
+    font.pixelSize: 13
 
-    ContentUnavailable {
+    DuplicatesScreen {
+        id: screen
+    }
+
+    ColumnLayout {
         anchors.fill: parent
-        title: "Duplicates"
+        spacing: 0
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 20
+            spacing: 10
+
+            BrandHeading {
+                size: 20
+                text: "Find Duplicates"
+            }
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: root.palette.placeholderText
+                text: "Finds files with exactly the same contents (not just the same name). You choose which copy to keep; the others go to the Trash and can be put back from History."
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Button {
+                    objectName: "chooseFolder"
+                    Layout.maximumWidth: 260
+                    text: Fmt.shown(screen.folderTitle)
+                    Accessible.name: screen.folder.length > 0 ? "Folder " + screen.folderTitle : "Choose Folder…"
+                    onClicked: screen.chooseFolder()
+                }
+                CheckBox {
+                    text: "Include subfolders"
+                    checked: screen.recursive
+                    onToggled: screen.recursive = checked
+                }
+                Label {
+                    text: "Ignore files smaller than"
+                }
+                TextField {
+                    id: minSize
+
+                    Layout.preferredWidth: 60
+                    placeholderText: "Smallest size in KB"
+                    Accessible.name: "Smallest size in KB"
+                    horizontalAlignment: Text.AlignRight
+                    text: screen.minSizeText
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    onEditingFinished: {
+                        screen.setMinSizeText(minSize.text)
+                        minSize.text = Qt.binding(() => screen.minSizeText)
+                    }
+                }
+                Label {
+                    text: "KB"
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Button {
+                    text: "Stop"
+                    visible: screen.scanning
+                    onClicked: screen.stop()
+                }
+                PrimaryButton {
+                    objectName: "search"
+                    text: "Search"
+                    visible: !screen.scanning
+                    enabled: screen.folder.length > 0
+                    onClicked: screen.scan()
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                visible: screen.scanning
+                BusyIndicator {
+                    running: screen.scanning
+                    Layout.preferredWidth: 18
+                    Layout.preferredHeight: 18
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: Fmt.shown(screen.status)
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: root.palette.placeholderText
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                visible: screen.error.length > 0
+                text: Fmt.shown(screen.error)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.danger
+            }
+        }
+        MenuSeparator {
+            Layout.fillWidth: true
+            padding: 0
+        }
+
+        Label {
+            Layout.fillWidth: true
+            leftPadding: 20
+            topPadding: 10
+            visible: screen.hasGroups
+            text: screen.sectionHeader
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            color: root.palette.placeholderText
+        }
+        ListView {
+            id: list
+
+            objectName: "duplicateSets"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: screen.hasGroups
+            clip: true
+            model: screen.groups
+            Accessible.role: Accessible.List
+            Accessible.name: "Duplicate files"
+            delegate: DuplicateRow {
+                width: list.width
+                onChosen: screen.choose(group, file)
+            }
+        }
+        MenuSeparator {
+            Layout.fillWidth: true
+            padding: 0
+            visible: screen.hasGroups
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            visible: screen.hasGroups
+            Item {
+                Layout.fillWidth: true
+            }
+            PrimaryButton {
+                objectName: "trashExtras"
+                destructive: true
+                text: screen.trashButtonText
+                onClicked: confirm.open()
+            }
+        }
+
+        ContentUnavailable {
+            objectName: "emptyState"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !screen.hasGroups
+            symbol: "square.on.square"
+            title: screen.emptyTitle
+            text: screen.emptyText
+        }
+    }
+
+    TrashConfirmation {
+        id: confirm
+
+        objectName: "trashConfirmation"
+        anchors.centerIn: parent
+        title: screen.confirmTitle
+        onConfirmed: screen.trashExtras()
     }
 }

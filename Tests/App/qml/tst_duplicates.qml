@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Sorvane
+
+// The duplicates screen on folders of the test's home: two sets found, the confirmation,
+// and a folder without copies; light and dark pictures.
+Item {
+    id: top
+
+    width: 1000
+    height: 620
+
+    Component {
+        id: duplicates
+        DuplicatesView {
+            anchors.fill: parent
+        }
+    }
+
+    TestCase {
+        id: test
+
+        name: "Duplicates"
+        when: windowShown
+
+        Screenshot {
+            id: shot
+            test: test
+        }
+
+        function search(view, folder) {
+            fixture.setFolderAnswer(folder)
+            mouseClick(findChild(view, "chooseFolder"))
+            fixture.setFolderAnswer("")
+            mouseClick(findChild(view, "search"))
+        }
+
+        function test_two_sets_and_the_confirmation() {
+            const a = "a".repeat(4000)
+            const b = "b".repeat(9000)
+            const folder = historyFixture.makeFolder("Dupes", {
+                "Report.pdf": a, "Report copy.pdf": a, "Old/Report.pdf": a,
+                "photo.jpg": b, "photo (2).jpg": b, "unique.txt": "u".repeat(5000)})
+            const view = createTemporaryObject(duplicates, top)
+            shot.both(view, "duplicates-empty")
+            search(view, folder)
+            const sets = findChild(view, "duplicateSets")
+            tryVerify(function() { return sets.visible && sets.count === 7 }, 10000)
+            const trash = findChild(view, "trashExtras")
+            compare(trash.text, "Move 3 Extra Copies to Trash")
+            shot.both(view, "duplicates-sets")
+            mouseClick(trash)
+            const dialog = findChild(view, "trashConfirmation")
+            tryVerify(function() { return dialog.opened })
+            compare(dialog.title, "Move 3 duplicate files to the Trash?")
+            shot.both(view, "duplicates-confirmation")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return !dialog.visible })
+            verify(sets.visible, "cancelling keeps the sets")
+        }
+
+        function test_a_folder_without_copies() {
+            const folder = historyFixture.makeFolder("Plain", {"a.txt": "a".repeat(3000), "b.txt": "b".repeat(4000)})
+            const view = createTemporaryObject(duplicates, top)
+            search(view, folder)
+            tryVerify(function() { return findChild(view, "emptyState").title === "No duplicates found" }, 10000)
+            shot.both(view, "duplicates-none")
+        }
+    }
+}

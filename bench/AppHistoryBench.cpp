@@ -1,0 +1,175 @@
+// History through its view models on a journal of 500 runs × 200 operations: from a
+// keystroke in the search field to the shown results (p50, p95), idle and while another
+// thread writes a tidy's operations, against the store's search alone; then the detail of
+// one 20,000-operation run, from its id to its shown list, against the store's read of
+// the operations alone, with the memory it adds. Runs in a temporary home.
+#include "model/AppModel.h"
+#include "model/AppServices.h"
+#include "ports/fakes/FakeAppIdentity.h"
+#include "ports/fakes/FakeDialogs.h"
+#include "ports/fakes/FakeFileManager.h"
+#include "ports/fakes/FakeLoginItem.h"
+#include "ports/fakes/FakeTimers.h"
+#include "ports/fakes/FakeWorkspace.h"
+#include "ports/linux/PoolTaskRunner.h"
+#include "ports/linux/SystemClock.h"
+#include "viewmodels/HistoryScreen.h"
+#include "viewmodels/RunDetailScreen.h"
+
+#include "facade/Sorvane.h"
+#include "journal/Store.h"
+#include "model/Plan.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace sorv;
+using namespace sorv::app;
+
+namespace {
+using Steady = std::chrono::steady_clock;
+double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+long peakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+std::string journalRun(Store& store, const std::string& home, int run, int ops) {
+    Plan plan;
+    plan.profileName = "Downloads";
+    plan.source = home + "/Downloads";
+    const std::string id = Uuid::random().text();
+    store.beginRun(id, plan, RunTrigger::manual);
+    std::vector<NewOp> fresh;
+    for (int i = 0; i < ops; ++i) {
+        NewOp o;
+        o.seq = i + 1;
+        o.kind = OpKind::move;
+        o.src = home + "/Downloads/file " + std::to_string(run) + "-" + std::to_string(i) + ".pdf";
+        o.item = o.src;
+        o.dst = home + "/Documents/PDFs/file " + std::to_string(run) + "-" + std::to_string(i) + ".pdf";
+        fresh.push_back(o);
+    }
+    const auto ids = store.insertOps(id, fresh);
+    std::vector<OpUpdate> done;
+    for (auto opID : ids)
+        done.push_back(opResult(opID, OpState::done));
+    store.update(done);
+    store.finishRun(id, RunStatus::done);
+    return id;
+}
+
+template <class Done> void waitUntil(Done done) {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir world;
+    QDir(world.path()).mkpath("home");
+    qputenv("HOME", (world.path() + "/home").toUtf8());
+    const std::string home = (world.path() + "/home").toStdString();
+
+    FakeWorkspace workspace;
+    FakeAppIdentity identity;
+    SystemClock clock;
+    PoolTaskRunner tasks;
+    FakeTimers timers;
+    FakeDialogs dialogs;
+    FakeLoginItem loginItem;
+    FakeFileManager fileManager;
+    AppServices services({workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager});
+    AppModel model(services, world.path() + "/home/data");
+    Store& store = model.engine()->store();
+    for (int r = 0; r < 500; ++r)
+        journalRun(store, home, r, 200);
+
+    HistoryScreen screen(model);
+    waitUntil([&] { return screen.runs()->count() == 500; });
+
+    // Keystrokes: each prefix of a few names, as typed.
+    std::vector<QString> typed;
+    for (const char* name : {"file 42-1", "file 499-19", "pdfs/file 7", "nothing like it"})
+        for (int n = 1; n <= static_cast<int>(std::strlen(name)); ++n)
+            typed.push_back(QString::fromLatin1(name, n));
+
+    const auto measure = [&](std::vector<double>& viewModel, std::vector<double>& storeOnly) {
+        for (const QString& text : typed) {
+            auto start = Steady::now();
+            (void)store.search(text.toStdString(), 100);
+            storeOnly.push_back(msSince(start));
+            start = Steady::now();
+            screen.setQuery(text);
+            waitUntil([&] { return screen.noMovesShown() || screen.found()->count() > 0; });
+            viewModel.push_back(msSince(start));
+            screen.setQuery({});
+        }
+    };
+    std::vector<double> idle, idleStore, busy, busyStore;
+    measure(idle, idleStore);
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int r = 1000; writing; ++r)
+            journalRun(store, home, r, 200);
+    });
+    measure(busy, busyStore);
+    writing = false;
+    writer.join();
+
+    std::printf("history search, keystroke to shown results (%zu keystrokes, 500 runs x 200 ops)\n",
+                typed.size());
+    std::printf(
+        "  idle          p50 %7.2f ms  p95 %7.2f ms   (store search alone p50 %.2f ms, p95 %.2f ms)\n",
+        percentile(idle, 0.5), percentile(idle, 0.95), percentile(idleStore, 0.5),
+        percentile(idleStore, 0.95));
+    std::printf(
+        "  while writing p50 %7.2f ms  p95 %7.2f ms   (store search alone p50 %.2f ms, p95 %.2f ms)\n",
+        percentile(busy, 0.5), percentile(busy, 0.95), percentile(busyStore, 0.5),
+        percentile(busyStore, 0.95));
+    std::printf("  goal: p95 under 50 ms; the search never runs on the main thread\n");
+
+    const std::string big = journalRun(store, home, 9999, 20000);
+    auto start = Steady::now();
+    const size_t read = store.ops(big).size();
+    const double opsAlone = msSince(start);
+    const long before = peakKiB();
+    start = Steady::now();
+    {
+        RunDetailScreen detail(model);
+        detail.setRunId(QString::fromStdString(big));
+        waitUntil([&] { return detail.loaded(); });
+        const double shown = msSince(start);
+        // Drawing reads the texts of the rows on screen only; one screenful of 40.
+        start = Steady::now();
+        for (int row = 0; row < 40; ++row)
+            (void)detail.ops()->index(row).data(RunOpsModel::DescriptionRole);
+        std::printf("run detail of %zu operations\n", read);
+        std::printf("  id to shown list    %8.1f ms   (store read of the operations alone %.1f ms)\n", shown,
+                    opsAlone);
+        std::printf("  texts of one screenful (40 rows) %.2f ms\n", msSince(start));
+        std::printf("  peak memory growth  %ld KiB\n", peakKiB() - before);
+    }
+    tasks.waitForDone(-1);
+    return 0;
+}
