@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
     std::printf("one autosave per keystroke, %d keystrokes (synchronous=FULL, WAL)\n", kKeys);
     std::printf("  through the setup page     p50 %7.2f ms   p95 %7.2f ms\n", at(keystroke, 0.5),
                 at(keystroke, 0.95));
-    std::printf("  store write alone          p50 %7.2f ms   p95 %7.2f ms   (reference)\n", at(storeOnly, 0.5),
-                at(storeOnly, 0.95));
+    std::printf("  store write alone          p50 %7.2f ms   p95 %7.2f ms   (reference)\n",
+                at(storeOnly, 0.5), at(storeOnly, 0.95));
     std::printf("folder watchers started: %d while typing (reference 0), %d after choosing another folder "
                 "(reference 1)\n",
                 watchersWhileTyping, watchersAfterChoice);

@@ -116,7 +116,7 @@ class ProfilePageTest : public QObject {
         missing.setName("x");
         missing.setWatch(true);
         missing.addDownloadsAutopilot();
-        QCOMPARE(missing.removeTitle(), QStringLiteral("Remove “”?"));
+        QCOMPARE(missing.removeTitle(), QStringLiteral("Remove “") + fmt::shown({}) + QStringLiteral("”?"));
         QCOMPARE(f.writes->count, 0);
         QCOMPARE(int(f.t.model->profiles().size()), 1);
     }
@@ -134,32 +134,27 @@ class ProfilePageTest : public QObject {
             << Check([](const Profile& p) { return p.name == "Folders"; });
         QTest::newRow("the same name again") << Act([](Fixture& f) { f.page->setName("Folder"); }) << 0
                                              << Check([](const Profile&) { return true; });
-        QTest::newRow("a chosen folder with its bookmark")
-            << Act([](Fixture& f) {
-                   f.t.dialogs.folderAnswer = f.t.dir.path() + "/Elsewhere";
-                   f.page->chooseSource();
-               })
-            << 1 << Check([](const Profile& p) {
-                   return p.sourcePath.ends_with("/Elsewhere") && p.sourceBookmark.has_value();
-               });
-        QTest::newRow("a chosen destination with its bookmark")
-            << Act([](Fixture& f) {
-                   f.t.dialogs.folderAnswer = f.t.dir.path() + "/Elsewhere";
-                   f.page->chooseDestination();
-               })
-            << 1 << Check([](const Profile& p) {
-                   return p.destinationPath && p.destinationPath->ends_with("/Elsewhere") &&
-                          p.destinationBookmark.has_value();
-               });
-        QTest::newRow("a cancelled choice") << Act([](Fixture& f) { f.page->chooseSource(); }) << 0
-                                            << Check([](const Profile& p) { return p.sourcePath.ends_with("/Folder"); });
-        QTest::newRow("a protected folder refused with the alert")
-            << Act([](Fixture& f) {
-                   f.t.dialogs.folderAnswer = "/usr";
-                   f.page->chooseDestination();
-                   QVERIFY(!f.t.model->alert().isEmpty());
-               })
-            << 0 << Check([](const Profile& p) { return !p.destinationPath; });
+        QTest::newRow("a chosen folder with its bookmark") << Act([](Fixture& f) {
+            f.t.dialogs.folderAnswer = f.t.dir.path() + "/Elsewhere";
+            f.page->chooseSource();
+        }) << 1 << Check([](const Profile& p) {
+            return p.sourcePath.ends_with("/Elsewhere") && p.sourceBookmark.has_value();
+        });
+        QTest::newRow("a chosen destination with its bookmark") << Act([](Fixture& f) {
+            f.t.dialogs.folderAnswer = f.t.dir.path() + "/Elsewhere";
+            f.page->chooseDestination();
+        }) << 1 << Check([](const Profile& p) {
+            return p.destinationPath && p.destinationPath->ends_with("/Elsewhere") &&
+                   p.destinationBookmark.has_value();
+        });
+        QTest::newRow("a cancelled choice")
+            << Act([](Fixture& f) { f.page->chooseSource(); }) << 0
+            << Check([](const Profile& p) { return p.sourcePath.ends_with("/Folder"); });
+        QTest::newRow("a protected folder refused with the alert") << Act([](Fixture& f) {
+            f.t.dialogs.folderAnswer = "/usr";
+            f.page->chooseDestination();
+            QVERIFY(!f.t.model->alert().isEmpty());
+        }) << 0 << Check([](const Profile& p) { return !p.destinationPath; });
         QTest::newRow("a time with its start date")
             << Act([](Fixture& f) { f.page->pickTime(17, 45); }) << 1 << Check([](const Profile& p) {
                    return p.automation.schedule.hour == 17 && p.automation.schedule.minute == 45 &&
@@ -168,15 +163,16 @@ class ProfilePageTest : public QObject {
         QTest::newRow("the watch switch before the preview it opens")
             << Act([](Fixture& f) { f.page->setWatch(true); }) << 1
             << Check([](const Profile& p) { return p.automation.watch; });
-        QTest::newRow("an option picked as it was")
-            << Act([](Fixture& f) { f.page->setClashIndex(0); }) << 0 << Check([](const Profile&) { return true; });
-        QTest::newRow("an option changed") << Act([](Fixture& f) { f.page->setNewItemsIndex(3); }) << 1
-                                           << Check([](const Profile& p) { return p.options.leaveRecentDays == 7; });
-        QTest::newRow("all rules off") << Act([](Fixture& f) { f.page->setAllEnabled(false); }) << 1
-                                       << Check([](const Profile& p) {
-                                              return std::none_of(p.rules.begin(), p.rules.end(),
-                                                                  [](const Rule& r) { return r.enabled; });
-                                          });
+        QTest::newRow("an option picked as it was") << Act([](Fixture& f) { f.page->setClashIndex(0); }) << 0
+                                                    << Check([](const Profile&) { return true; });
+        QTest::newRow("an option changed")
+            << Act([](Fixture& f) { f.page->setNewItemsIndex(3); }) << 1
+            << Check([](const Profile& p) { return p.options.leaveRecentDays == 7; });
+        QTest::newRow("all rules off") << Act([](Fixture& f) {
+            f.page->setAllEnabled(false);
+        }) << 1 << Check([](const Profile& p) {
+            return std::none_of(p.rules.begin(), p.rules.end(), [](const Rule& r) { return r.enabled; });
+        });
         QTest::newRow("a limit that is no number")
             << Act([](Fixture& f) { f.page->setMaxItemsText("lots"); }) << 0
             << Check([](const Profile& p) { return p.automation.maxItemsWithoutPreview == 500; });
@@ -246,7 +242,8 @@ class ProfilePageTest : public QObject {
         QFile file(f.t.dir.path() + "/Folder/a.txt");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QCOMPARE(f.page->removeTitle(), QStringLiteral("Remove “Folder”?"));
+        QCOMPARE(f.page->removeTitle(),
+                 QStringLiteral("Remove “") + fmt::shown("Folder") + QStringLiteral("”?"));
         f.page->removeSetup();
         QVERIFY(!f.t.model->profile(f.id));
         QVERIFY(QFile::exists(f.t.dir.path() + "/Folder/a.txt"));
@@ -321,17 +318,20 @@ class ProfilePageTest : public QObject {
         Fixture f;
         const Uuid firstBefore = f.draft().rules.front().id;
         f.page->addDownloadsAutopilot();
-        QCOMPARE(f.t.model->alert(), QStringLiteral("Added 3 rules at the top. Preview shows exactly what they’d do "
-                                                   "before anything moves."));
+        QCOMPARE(f.t.model->alert(),
+                 QStringLiteral("Added 3 rules at the top. Preview shows exactly what they’d do "
+                                "before anything moves."));
         const auto autopilot = BuiltInRules::downloadsAutopilot();
-        for (std::size_t i = 0; i < 3; ++i) QCOMPARE(f.draft().rules[i].id, autopilot[i].id);
+        for (std::size_t i = 0; i < 3; ++i)
+            QCOMPARE(f.draft().rules[i].id, autopilot[i].id);
         QCOMPARE(f.draft().rules[3].id, firstBefore);
         f.page->addDownloadsAutopilot();
         QCOMPARE(f.t.model->alert(), QStringLiteral("These rules are already in this folder’s list."));
         f.page->deleteRule(QString::fromStdString(autopilot[1].id.text()));
         f.page->addDownloadsAutopilot();
-        QCOMPARE(f.t.model->alert(), QStringLiteral("Added 1 rule at the top. Preview shows exactly what they’d do "
-                                                   "before anything moves."));
+        QCOMPARE(f.t.model->alert(),
+                 QStringLiteral("Added 1 rule at the top. Preview shows exactly what they’d do "
+                                "before anything moves."));
         QCOMPARE(f.draft().rules[0].id, autopilot[1].id);
 
         f.t.model->setAlert({});
@@ -354,7 +354,8 @@ class ProfilePageTest : public QObject {
         const auto now = f.draft().rules;
         f.page->moveRuleTo(f.ruleId(4), 0);
         QCOMPARE(f.draft().rules[0].id, now[4].id);
-        for (int i = 0; i < 4; ++i) QCOMPARE(f.draft().rules[std::size_t(i + 1)].id, now[std::size_t(i)].id);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(f.draft().rules[std::size_t(i + 1)].id, now[std::size_t(i)].id);
 
         Rule invoices = userRule("Invoices by year");
         f.page->mergeSavedRule(ruleText(invoices));
@@ -421,7 +422,8 @@ class ProfilePageTest : public QObject {
         QVERIFY(!at(1, RuleRowsModel::BuiltInRole).toBool());
         const Rule& builtIn = f.draft().rules[2];
         QVERIFY(at(2, RuleRowsModel::BuiltInRole).toBool());
-        QCOMPARE(at(2, RuleRowsModel::SymbolRole).toString(), QString::fromUtf8(symbol(*builtIn.builtIn).data()));
+        QCOMPARE(at(2, RuleRowsModel::SymbolRole).toString(),
+                 QString::fromUtf8(symbol(*builtIn.builtIn).data()));
         QCOMPARE(at(2, RuleRowsModel::KindRole).toString(), QString::fromUtf8(raw(*builtIn.builtIn).data()));
     }
 
@@ -523,8 +525,8 @@ class ProfilePageTest : public QObject {
 
     void optionPickers() {
         Fixture f;
-        QCOMPARE(f.page->newItemsLabels(), (QStringList{"Tidy straight away", "Leave for a day", "Leave for 2 days",
-                                                        "Leave for a week"}));
+        QCOMPARE(f.page->newItemsLabels(), (QStringList{"Tidy straight away", "Leave for a day",
+                                                        "Leave for 2 days", "Leave for a week"}));
         QCOMPARE(f.page->tokenDateLabels(), (QStringList{"Date added", "Date created", "Date modified"}));
         f.page->setNewItemsIndex(0);
         QCOMPARE(f.stored().options.leaveRecentDays, 0);
@@ -592,11 +594,12 @@ class ProfilePageTest : public QObject {
         Store& store = f.t.model->engine()->store();
         const std::string other = Uuid::random().text();
         for (int i = 0; i < 7; ++i)
-            store.db().run("INSERT INTO runs (id, profile_id, profile_name, source, trigger, started, finished, "
-                           "status, moved) VALUES (?,?,?,?,?,?,?,?,?)",
-                           {Uuid::random().text(), f.id.toStdString(), "Folder", "/tmp/Folder",
-                            i == 6 ? "watch" : "manual", DateTime::fromUnix(1800000000 + i * 60),
-                            DateTime::fromUnix(1800000000 + i * 60 + 5), "done", std::int64_t(i % 2)});
+            store.db().run(
+                "INSERT INTO runs (id, profile_id, profile_name, source, trigger, started, finished, "
+                "status, moved) VALUES (?,?,?,?,?,?,?,?,?)",
+                {Uuid::random().text(), f.id.toStdString(), "Folder", "/tmp/Folder",
+                 i == 6 ? "watch" : "manual", DateTime::fromUnix(1800000000 + i * 60),
+                 DateTime::fromUnix(1800000000 + i * 60 + 5), "done", std::int64_t(i % 2)});
         store.db().run("INSERT INTO runs (id, profile_id, profile_name, source, trigger, started, status) "
                        "VALUES (?,?,?,?,?,?,?)",
                        {Uuid::random().text(), other, "Other", "/tmp/Other", "manual",

@@ -55,7 +55,8 @@ template <class List, class Value> int indexIn(const List& list, const Value& va
 
 template <class List> QStringList labels(const List& list) {
     QStringList out;
-    for (const auto& value : list) out.append(q(label(value)));
+    for (const auto& value : list)
+        out.append(q(label(value)));
     return out;
 }
 
@@ -139,17 +140,25 @@ QVariant RuleRowsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     const Rule& rule = m_rules[std::size_t(index.row())];
     switch (role) {
-    case RuleIdRole: return q(rule.id.text());
-    case NameRole: return QString::fromStdString(rule.name);
-    case EnabledRole: return rule.enabled;
-    case BuiltInRole: return rule.builtIn.has_value();
+    case RuleIdRole:
+        return q(rule.id.text());
+    case NameRole:
+        return QString::fromStdString(rule.name);
+    case EnabledRole:
+        return rule.enabled;
+    case BuiltInRole:
+        return rule.builtIn.has_value();
     case SymbolRole:
         if (rule.builtIn) return q(symbol(*rule.builtIn));
         return rule.trashes() ? QStringLiteral("trash") : QStringLiteral("wand.and.stars");
-    case KindRole: return rule.builtIn ? q(raw(*rule.builtIn)) : QString();
-    case TrashesRole: return rule.trashes();
-    case SummaryRole: return QString::fromStdString(rule.summary());
-    default: return {};
+    case KindRole:
+        return rule.builtIn ? q(raw(*rule.builtIn)) : QString();
+    case TrashesRole:
+        return rule.trashes();
+    case SummaryRole:
+        return QString::fromStdString(rule.summary());
+    default:
+        return {};
     }
 }
 
@@ -158,8 +167,8 @@ QString RuleRowsModel::idAt(int row) const {
 }
 
 QHash<int, QByteArray> RuleRowsModel::roleNames() const {
-    return {{RuleIdRole, "ruleId"},   {NameRole, "name"},         {EnabledRole, "ruleEnabled"},
-            {BuiltInRole, "builtIn"}, {SymbolRole, "symbol"},     {KindRole, "kind"},
+    return {{RuleIdRole, "ruleId"},   {NameRole, "name"},      {EnabledRole, "ruleEnabled"},
+            {BuiltInRole, "builtIn"}, {SymbolRole, "symbol"},  {KindRole, "kind"},
             {TrashesRole, "trashes"}, {SummaryRole, "summary"}};
 }
 
@@ -167,8 +176,8 @@ namespace {
 // Whether a row would show the same: a stored rule list comes back with new ids inside its
 // built-in rules, which no row shows.
 bool showsSame(const Rule& a, const Rule& b) {
-    return a.name == b.name && a.enabled == b.enabled && a.builtIn == b.builtIn && a.trashes() == b.trashes() &&
-           a.summary() == b.summary();
+    return a.name == b.name && a.enabled == b.enabled && a.builtIn == b.builtIn &&
+           a.trashes() == b.trashes() && a.summary() == b.summary();
 }
 } // namespace
 
@@ -191,8 +200,9 @@ void RuleRowsModel::follow(const std::vector<Rule>& rules) {
             if (!same) emit dataChanged(index(i), index(i));
             continue;
         }
-        const auto later = std::find_if(m_rules.begin() + std::min<std::ptrdiff_t>(i, std::ptrdiff_t(m_rules.size())),
-                                        m_rules.end(), [&](const Rule& r) { return r.id == wanted.id; });
+        const auto later =
+            std::find_if(m_rules.begin() + std::min<std::ptrdiff_t>(i, std::ptrdiff_t(m_rules.size())),
+                         m_rules.end(), [&](const Rule& r) { return r.id == wanted.id; });
         if (later != m_rules.end()) {
             const int from = int(later - m_rules.begin());
             beginMoveRows({}, from, from, {}, i);
@@ -228,20 +238,28 @@ QVariant RecentRunsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
     const RunRecord& run = m_runs[std::size_t(index.row())];
     switch (role) {
-    case RunIdRole: return QString::fromStdString(run.id);
-    case SummaryRole: return QString::fromStdString(run.summary());
+    case RunIdRole:
+        return QString::fromStdString(run.id);
+    case SummaryRole:
+        return QString::fromStdString(run.summary());
     case DetailRole:
         return fmt::relativeDateTime(run.started) + QStringLiteral(" · ") + q(label(run.trigger)) +
                QStringLiteral(" · ") + q(label(run.status));
-    case StatusRole: return q(raw(run.status));
-    case CanUndoRole: return run.canUndo();
-    default: return {};
+    case StatusRole:
+        return q(raw(run.status));
+    case CanUndoRole:
+        return run.canUndo();
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> RecentRunsModel::roleNames() const {
-    return {{RunIdRole, "runId"}, {SummaryRole, "summary"}, {DetailRole, "detail"},
-            {StatusRole, "status"}, {CanUndoRole, "canUndo"}};
+    return {{RunIdRole, "runId"},
+            {SummaryRole, "summary"},
+            {DetailRole, "detail"},
+            {StatusRole, "status"},
+            {CanUndoRole, "canUndo"}};
 }
 
 void RecentRunsModel::setRuns(std::vector<RunRecord> runs) {
@@ -381,7 +399,7 @@ bool ProfilePage::sourceMissing() const {
 }
 
 QString ProfilePage::removeTitle() const {
-    return QStringLiteral("Remove “") + name() + QStringLiteral("”?");
+    return QStringLiteral("Remove “") + fmt::shown(name()) + QStringLiteral("”?");
 }
 
 QVariantList ProfilePage::suggestions() const {
@@ -449,22 +467,21 @@ void ProfilePage::previewAndTidy() {
     if (m_draft) m_model.startPreview(*m_draft, RunTrigger::manual, false, false);
 }
 
+namespace {
+// A copy: the model's list changes under the call that acts on it.
+std::optional<RuleSuggestion> suggestionById(const AppModel& model, const QString& id) {
+    for (const RuleSuggestion& s : model.suggestions())
+        if (q(s.id.text()) == id) return s;
+    return std::nullopt;
+}
+} // namespace
+
 void ProfilePage::acceptSuggestion(const QString& id) {
-    for (const RuleSuggestion& s : m_model.suggestions())
-        if (q(s.id.text()) == id) {
-            const RuleSuggestion chosen = s; // the list changes under the call
-            m_model.acceptSuggestion(chosen);
-            return;
-        }
+    if (const auto s = suggestionById(m_model, id)) m_model.acceptSuggestion(*s);
 }
 
 void ProfilePage::dismissSuggestion(const QString& id) {
-    for (const RuleSuggestion& s : m_model.suggestions())
-        if (q(s.id.text()) == id) {
-            const RuleSuggestion chosen = s;
-            m_model.dismissSuggestion(chosen);
-            return;
-        }
+    if (const auto s = suggestionById(m_model, id)) m_model.dismissSuggestion(*s);
 }
 
 void ProfilePage::removeSetup() {
@@ -475,7 +492,8 @@ void ProfilePage::removeSetup() {
 
 QStringList ProfilePage::exampleNames() const {
     QStringList names;
-    for (const Rule& rule : BuiltInRules::examples()) names.append(QString::fromStdString(rule.name));
+    for (const Rule& rule : BuiltInRules::examples())
+        names.append(QString::fromStdString(rule.name));
     return names;
 }
 
@@ -563,7 +581,8 @@ void ProfilePage::addDesktopArchive() {
 
 void ProfilePage::setAllEnabled(bool enabled) {
     change([&](Profile& p) {
-        for (Rule& rule : p.rules) rule.enabled = enabled;
+        for (Rule& rule : p.rules)
+            rule.enabled = enabled;
     });
 }
 
@@ -666,7 +685,8 @@ QStringList ProfilePage::weekdayNames() const {
     QStringList names;
     const QLocale locale;
     // 1 is Sunday here; Qt counts from Monday.
-    for (int d = 1; d <= 7; ++d) names.append(locale.dayName(d == 1 ? 7 : d - 1, QLocale::LongFormat));
+    for (int d = 1; d <= 7; ++d)
+        names.append(locale.dayName(d == 1 ? 7 : d - 1, QLocale::LongFormat));
     return names;
 }
 
@@ -800,7 +820,8 @@ QStringList ProfilePage::layoutLabels() const {
 
 QStringList ProfilePage::newItemsLabels() const {
     QStringList out;
-    for (const auto& choice : setup::kNewItemsChoices) out.append(QString::fromUtf8(choice.label));
+    for (const auto& choice : setup::kNewItemsChoices)
+        out.append(QString::fromUtf8(choice.label));
     return out;
 }
 

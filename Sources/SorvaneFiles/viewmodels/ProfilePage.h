@@ -20,9 +20,9 @@
 //
 // Main thread only.
 
+#include "journal/JournalRecords.h"
 #include "model/Profile.h"
 #include "model/Safety.h"
-#include "journal/JournalRecords.h"
 
 #include <QAbstractListModel>
 #include <QObject>

@@ -170,7 +170,7 @@ Card {
     }
     NoticeLine {
         visible: root.page.note.length > 0
-        text: (root.page.note)
+        text: Fmt.shown(root.page.note)
         symbol: "info.circle"
         color: Theme.accent
     }

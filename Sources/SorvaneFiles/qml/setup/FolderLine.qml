@@ -39,7 +39,7 @@ RowLayout {
 
         Layout.fillWidth: true
         Layout.minimumWidth: 40
-        text: root.path.length > 0 ? Fmt.tilde(root.path) : root.placeholder
+        text: root.path.length > 0 ? Fmt.shown(Fmt.tilde(root.path)) : root.placeholder
         textFormat: Text.PlainText
         elide: Text.ElideMiddle
         maximumLineCount: 1

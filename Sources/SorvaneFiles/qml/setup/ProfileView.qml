@@ -20,29 +20,12 @@ Item {
         profileId: root.profileId
     }
 
-    Column {
-        anchors.centerIn: parent
+    ContentUnavailable {
+        anchors.fill: parent
         visible: !page.found
-        spacing: 8
-        Accessible.role: Accessible.StaticText
-        Accessible.name: "Folder setup not found. Choose a folder in the sidebar."
-
-        Symbol {
-            anchors.horizontalCenter: parent.horizontalCenter
-            name: "folder"
-            color: palette.placeholderText
-            size: 40
-        }
-        BrandHeading {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Folder setup not found"
-            size: 18
-        }
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Choose a folder in the sidebar."
-            color: palette.placeholderText
-        }
+        symbol: "folder"
+        title: "Folder setup not found"
+        text: "Choose a folder in the sidebar."
     }
 
     ScrollView {
@@ -150,7 +133,7 @@ Item {
         Accessible.name: page.removeTitle
         // The title carries the setup's name: plain text only.
         header: Label {
-            text: confirm.title
+            text: "Remove “" + Fmt.shown(page.name) + "”?"
             textFormat: Text.PlainText
             font.bold: true
             elide: Text.ElideRight

@@ -53,7 +53,7 @@ Card {
                 spacing: 2
                 Label {
                     Layout.fillWidth: true
-                    text: (row.summary)
+                    text: Fmt.shown(row.summary)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -69,7 +69,7 @@ Card {
             Button {
                 visible: row.canUndo
                 text: "Undo"
-                Accessible.name: "Undo " + (row.summary)
+                Accessible.name: "Undo " + Fmt.shown(row.summary)
                 onClicked: root.page.undoRun(row.runId)
             }
         }

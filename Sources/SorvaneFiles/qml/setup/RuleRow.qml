@@ -38,7 +38,7 @@ ColumnLayout {
             scale: 0.75
             Layout.preferredWidth: implicitWidth * 0.75
             focusPolicy: Qt.StrongFocus
-            Accessible.name: "Use the rule “" + (root.name) + "”"
+            Accessible.name: "Use the rule “" + Fmt.shown(root.name) + "”"
             onToggled: root.page.setRuleEnabled(root.ruleId, toggle.checked)
         }
         Symbol {
@@ -55,7 +55,7 @@ ColumnLayout {
             RowLayout {
                 spacing: 6
                 Label {
-                    text: (root.name)
+                    text: Fmt.shown(root.name)
                     textFormat: Text.PlainText
                     font.weight: root.builtIn ? Font.Normal : Font.DemiBold
                     elide: Text.ElideRight
@@ -77,7 +77,7 @@ ColumnLayout {
             }
             Label {
                 Layout.fillWidth: true
-                text: (root.summary)
+                text: Fmt.shown(root.summary)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -88,7 +88,7 @@ ColumnLayout {
         BrandLinkButton {
             visible: !root.builtIn
             text: "Edit"
-            Accessible.name: "Edit “" + (root.name) + "”"
+            Accessible.name: "Edit “" + Fmt.shown(root.name) + "”"
             onClicked: root.page.editRule(root.ruleId)
         }
         ToolButton {
@@ -96,7 +96,7 @@ ColumnLayout {
 
             padding: 2
             focusPolicy: Qt.StrongFocus
-            Accessible.name: "Move or copy “" + (root.name) + "”"
+            Accessible.name: "Move or copy “" + Fmt.shown(root.name) + "”"
             Accessible.role: Accessible.ButtonMenu
             contentItem: Symbol {
                 name: "arrow.up.arrow.down.circle"

@@ -27,7 +27,7 @@ Card {
             spacing: 2
             Label {
                 Layout.fillWidth: true
-                text: (root.modelData.summary)
+                text: Fmt.shown(root.modelData.summary)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
             }
