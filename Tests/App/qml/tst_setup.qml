@@ -64,9 +64,7 @@ Item {
             return found
         }
         function pageOf(view) {
-            for (let i = 0; i < view.data.length; ++i)
-                if (view.data[i] instanceof ProfilePage) return view.data[i]
-            return null
+            return child(view, "profilePage")
         }
 
         function init() {
@@ -90,10 +88,12 @@ Item {
         function test_screenshots() {
             // A cloud folder that has gone, with a suggestion for it.
             fixture.makeHomeFolder("Dropbox/.dropbox")
-            const inbox = addSetup("Dropbox/Inbox")
-            storeSetup(inbox, function(setup) { setup.name = "Inbox" })
-            fixture.addSuggestion("Inbox", "pdf", "Invoices", ["March.pdf", "April.pdf"])
+            fixture.makeHomeFolder("Dropbox/Inbox")
+            fixture.addSuggestion("Dropbox/Inbox", "pdf", "Invoices", ["March.pdf", "April.pdf"])
             fixture.refreshModel()
+            const inbox = setupIdOf("~/Dropbox/Inbox")
+            verify(inbox.length > 0)
+            storeSetup(inbox, function(setup) { setup.name = "Inbox" })
             let view = open(inbox)
             let page = pageOf(view)
             fixture.setFolderAnswer(fixture.makeHomeFolder("Dropbox") + "/Gone")

@@ -37,8 +37,8 @@ RowLayout {
     Label {
         id: pathText
 
-        Layout.fillWidth: true
-        Layout.minimumWidth: 40
+        // The buttons follow the path; a long path gives way, shortened in the middle.
+        Layout.maximumWidth: Math.max(40, root.width - 260)
         text: root.path.length > 0 ? Fmt.shown(Fmt.tilde(root.path)) : root.placeholder
         textFormat: Text.PlainText
         elide: Text.ElideMiddle
@@ -73,5 +73,8 @@ RowLayout {
             size: 14
         }
         onClicked: root.reveal()
+    }
+    Item {
+        Layout.fillWidth: true
     }
 }

@@ -17,6 +17,7 @@ Item {
     ProfilePage {
         id: page
 
+        objectName: "profilePage"
         profileId: root.profileId
     }
 
@@ -130,7 +131,6 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: page.removeTitle
-        Accessible.name: page.removeTitle
         // The title carries the setup's name: plain text only.
         header: Label {
             text: "Remove “" + Fmt.shown(page.name) + "”?"
