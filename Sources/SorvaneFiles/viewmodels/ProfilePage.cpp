@@ -272,8 +272,8 @@ void RecentRunsModel::setRuns(std::vector<RunRecord> runs) {
 // ---- The page
 
 ProfilePage::ProfilePage(QObject* parent)
-    : ProfilePage(AppModel::shared(), AppServices::desktop().clock(), AppServices::desktop().fileManager(),
-                  parent) {}
+    : ProfilePage(AppModel::shared(), AppModel::shared().services().clock(),
+                  AppModel::shared().services().fileManager(), parent) {}
 
 ProfilePage::ProfilePage(AppModel& model, Clock& clock, FileManager& fileManager, QObject* parent)
     : QObject(parent), m_model(model), m_clock(clock), m_fileManager(fileManager) {
@@ -809,7 +809,7 @@ void ProfilePage::setMaxItemsText(const QString& text) {
 }
 
 void ProfilePage::grantAccess() {
-    m_model.setAlert(QStringLiteral("Sorvane File couldn’t open this folder. Check its permissions."));
+    m_model.openPrivacySettings();
 }
 
 // ---- Options
@@ -891,7 +891,7 @@ void ProfilePage::undoRun(const QString& runId) {
 }
 
 void ProfilePage::showAllHistory() {
-    m_model.setSelection(QStringLiteral("history"));
+    m_model.select(AppModel::HistorySelection);
 }
 
 } // namespace sorv::app

@@ -41,15 +41,16 @@ Item {
         }
 
         function setupIdOf(path) {
-            const list = AppModel.profiles
-            for (let i = 0; i < list.length; ++i)
-                if (list[i].sourcePath === path) return list[i].id
+            const list = AppModel.profilesModel
+            for (let i = 0; i < list.rowCount(); ++i) {
+                const row = list.index(i, 0)
+                if (list.data(row, Qt.UserRole + 3) === path) return list.data(row, Qt.UserRole + 1)
+            }
             return ""
         }
         function addSetup(name) {
             const path = fixture.makeHomeFolder(name)
-            AppModel.addFolderFromView("file://" + path, false, false)
-            const id = setupIdOf(path)
+            const id = AppModel.addFolderFromView("file://" + path, false, false)
             verify(id.length > 0)
             return id
         }
@@ -75,14 +76,9 @@ Item {
             AppModel.preview = null
         }
         function storeSetup(id, change) {
-            const list = AppModel.profiles
-            for (let i = 0; i < list.length; ++i) {
-                if (list[i].id !== id) continue
-                const setup = JSON.parse(JSON.stringify(list[i]))
-                change(setup)
-                if (AppModel.saveJson !== undefined) AppModel.saveJson(JSON.stringify(setup))
-                else AppModel.save(setup)
-            }
+            const setup = JSON.parse(AppModel.profileJson(id))
+            change(setup)
+            AppModel.saveJson(JSON.stringify(setup))
         }
 
         function test_screenshots() {
@@ -144,7 +140,7 @@ Item {
             const view = open("6B0C8C3E-0000-4000-8000-000000000001")
             const page = pageOf(view)
             verify(!page.found)
-            compare(AppModel.profiles.length, 0)
+            compare(AppModel.profilesModel.rowCount(), 0)
             shot.both(view, "setup-not-found")
         }
 
