@@ -110,7 +110,8 @@ class StartupCheckTest : public QObject {
                "away, then open Sorvane File again.";
         QTest::newRow("a folder where the journal goes")
             << "folder for journal"
-            << "Sorvane File keeps its journal of tidies in “%journal”, but that is a folder. Move the folder "
+            << "Sorvane File keeps its journal of tidies in “%journal”, but that is a folder. Move the "
+               "folder "
                "away, then open Sorvane File again.";
         QTest::newRow("another kind of file")
             << "not a database"
@@ -168,7 +169,8 @@ class StartupCheckTest : public QObject {
             1000, 128,
             [&]() -> std::string {
                 QTemporaryDir full, readOnly;
-                const QByteArray fullDisk = full.path().toLocal8Bit(), readOnlyDisk = readOnly.path().toLocal8Bit();
+                const QByteArray fullDisk = full.path().toLocal8Bit(),
+                                 readOnlyDisk = readOnly.path().toLocal8Bit();
                 CHECK_OR_SAY(::mount("tmpfs", fullDisk, "tmpfs", 0, "size=1m") == 0);
                 CHECK_OR_SAY(::mount("tmpfs", readOnlyDisk, "tmpfs", 0, "size=4m") == 0);
                 {
@@ -241,7 +243,8 @@ class StartupCheckTest : public QObject {
         // Another program writes: the app's connection reads the file afresh.
         { SQLite(journalOf(data)).run("INSERT OR REPLACE INTO settings (key, json) VALUES ('x', '1')"); }
         t.model->reload();
-        QVERIFY2(t.model->alert().startsWith("Couldn’t read Sorvane File data: "), qPrintable(t.model->alert()));
+        QVERIFY2(t.model->alert().startsWith("Couldn’t read Sorvane File data: "),
+                 qPrintable(t.model->alert()));
         QCOMPARE(t.model->profiles().size(), size_t(1)); // not read as "no setups"
         t.model->setAlert({});
         t.model->reload();

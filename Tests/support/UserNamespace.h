@@ -50,7 +50,8 @@ inline std::optional<std::string> inOwnUserNamespace(int watches, int instances,
             !put("/proc/sys/user/max_inotify_watches", std::to_string(watches)) ||
             !put("/proc/sys/user/max_inotify_instances", std::to_string(instances)))
             say("SKIP");
-        if (isolate == Isolate::withMounts && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (isolate == Isolate::withMounts &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             say("SKIP");
         say(body());
     }

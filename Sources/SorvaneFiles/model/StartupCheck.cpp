@@ -25,8 +25,9 @@ QString again() {
     return QStringLiteral(" then open Sorvane File again.");
 }
 QString moveAway() {
-    return QStringLiteral(" It was left as it is; move it away to start a new journal (the tidies it recorded "
-                          "can’t be undone then).");
+    return QStringLiteral(
+        " It was left as it is; move it away to start a new journal (the tidies it recorded "
+        "can’t be undone then).");
 }
 
 QString shown(const std::string& path) {
@@ -90,7 +91,8 @@ std::string journalDamage(const std::string& journalPath) {
     try {
         SQLite db(journalPath);
         const auto rows = db.query("PRAGMA quick_check");
-        if (!rows.empty() && rows.front().string("quick_check") == std::optional<std::string>("ok")) return {};
+        if (!rows.empty() && rows.front().string("quick_check") == std::optional<std::string>("ok"))
+            return {};
         // Its own report lists pages and cells, which say nothing to the user.
         return "database disk image is malformed";
     } catch (const SQLiteError& e) {
@@ -102,19 +104,22 @@ QString explain(const std::string& folder, const std::string& detail, bool damag
     const std::string journal = path::appending(folder, Store::kDatabaseName);
     if (!damaged) {
         if (const auto file = fileInTheWay(folder))
-            return QStringLiteral("Sorvane File keeps its data in “%1”, but “%2” is a file, not a folder. Move "
-                                  "the file away,%3")
+            return QStringLiteral(
+                       "Sorvane File keeps its data in “%1”, but “%2” is a file, not a folder. Move "
+                       "the file away,%3")
                 .arg(shown(folder), shown(*file), again());
         struct stat st {};
         if (::lstat(journal.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            return QStringLiteral("Sorvane File keeps its journal of tidies in “%1”, but that is a folder. Move "
-                                  "the folder away,%2")
+            return QStringLiteral(
+                       "Sorvane File keeps its journal of tidies in “%1”, but that is a folder. Move "
+                       "the folder away,%2")
                 .arg(shown(journal), again());
         switch (diskState(folder)) {
         case Disk::readOnly:
-            return QStringLiteral("The disk holding “%1” is read-only, so Sorvane File can’t keep its journal "
-                                  "of tidies there. Make the disk writable (mount it again with writing "
-                                  "allowed),%2")
+            return QStringLiteral(
+                       "The disk holding “%1” is read-only, so Sorvane File can’t keep its journal "
+                       "of tidies there. Make the disk writable (mount it again with writing "
+                       "allowed),%2")
                 .arg(shown(folder), again());
         case Disk::full:
             return QStringLiteral("The disk holding “%1” is full, so Sorvane File can’t write its journal of "
