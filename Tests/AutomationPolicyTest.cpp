@@ -8,33 +8,45 @@ using Action = AutomationPolicy::WatchAction;
 
 class AutomationPolicyTest : public ::testing::Test {
   protected:
-    AutomationPolicy policy;
+    double steady = 0; // the steady clock, which `at` moves along with the wall clock
+    AutomationPolicy policy{[this] { return steady; }};
     Uuid id = Uuid::random();
     DateTime t0 = DateTime{800000000};
-    DateTime at(double seconds) const { return t0.adding(seconds); }
+    DateTime at(double seconds) {
+        steady = seconds;
+        return t0.adding(seconds);
+    }
+    Action changedAt(double seconds, const Uuid& which, std::int64_t settle) {
+        at(seconds);
+        return policy.folderChanged(which, settle);
+    }
+    bool finishedAt(double seconds) {
+        at(seconds);
+        return policy.runFinished(id);
+    }
 };
 
 TEST_F(AutomationPolicyTest, QuietSpellAfterARunThenTheSettleDelay) {
     policy.runStarted(id);
     EXPECT_TRUE(policy.isRunning(id));
-    EXPECT_FALSE(policy.runFinished(id, at(0)));
+    EXPECT_FALSE(finishedAt(0));
     EXPECT_FALSE(policy.isRunning(id));
-    EXPECT_EQ(policy.folderChanged(id, 5, at(3)), Action::ignore());
-    EXPECT_EQ(policy.folderChanged(id, 5, at(4)), Action::tidy(6)) << "the quiet spell ends at 4 s";
-    EXPECT_EQ(policy.folderChanged(id, 5, at(5)), Action::tidy(6));
-    EXPECT_EQ(policy.folderChanged(id, 0, at(5)), Action::tidy(2));
-    EXPECT_EQ(policy.folderChanged(id, -10, at(5)), Action::tidy(2));
-    EXPECT_EQ(policy.folderChanged(id, 30, at(5)), Action::tidy(31));
-    EXPECT_EQ(policy.folderChanged(Uuid::random(), 5, at(0)), Action::tidy(6)) << "an unknown setup is idle";
+    EXPECT_EQ(changedAt(3, id, 5), Action::ignore());
+    EXPECT_EQ(changedAt(4, id, 5), Action::tidy(6)) << "the quiet spell ends at 4 s";
+    EXPECT_EQ(changedAt(5, id, 5), Action::tidy(6));
+    EXPECT_EQ(changedAt(5, id, 0), Action::tidy(2));
+    EXPECT_EQ(changedAt(5, id, -10), Action::tidy(2));
+    EXPECT_EQ(changedAt(5, id, 30), Action::tidy(31));
+    EXPECT_EQ(changedAt(0, Uuid::random(), 5), Action::tidy(6)) << "an unknown setup is idle";
 }
 
 TEST_F(AutomationPolicyTest, AChangeDuringARunIsLookedAtOnceWhenItEnds) {
     policy.runStarted(id);
-    EXPECT_EQ(policy.folderChanged(id, 5, at(1)), Action::afterRun());
-    EXPECT_EQ(policy.folderChanged(id, 5, at(2)), Action::afterRun());
-    EXPECT_TRUE(policy.runFinished(id, at(3)));
+    EXPECT_EQ(changedAt(1, id, 5), Action::afterRun());
+    EXPECT_EQ(changedAt(2, id, 5), Action::afterRun());
+    EXPECT_TRUE(finishedAt(3));
     policy.runStarted(id);
-    EXPECT_FALSE(policy.runFinished(id, at(10)));
+    EXPECT_FALSE(finishedAt(10));
 }
 
 TEST_F(AutomationPolicyTest, BackOffDoublesUpToItsCapAndSuccessClearsIt) {
@@ -65,10 +77,10 @@ TEST_F(AutomationPolicyTest, BackingOffDelaysChangesSchedulesAndSweeps) {
     const DateTime launched = at(-7200);
 
     policy.failed(id, at(0));
-    EXPECT_EQ(policy.folderChanged(id, 5, at(30)), Action::tidy(90));
+    EXPECT_EQ(changedAt(30, id, 5), Action::tidy(90));
     EXPECT_FALSE(policy.scheduleDue(p, at(30), launched, *cal));
     EXPECT_FALSE(policy.sweepDue(p, at(119), launched));
-    EXPECT_EQ(policy.folderChanged(id, 5, at(200)), Action::tidy(6));
+    EXPECT_EQ(changedAt(200, id, 5), Action::tidy(6));
     EXPECT_TRUE(policy.scheduleDue(p, at(120), launched, *cal));
     EXPECT_TRUE(policy.sweepDue(p, at(120), launched));
 }
@@ -110,7 +122,7 @@ TEST_F(AutomationPolicyTest, SweepsComeStrictlyAfterAnHourAndOnlyForWatchedRecen
     EXPECT_TRUE(policy.sweepDue(p, at(7201), launched));
     policy.runStarted(id);
     EXPECT_FALSE(policy.sweepDue(p, at(20000), launched));
-    EXPECT_FALSE(policy.runFinished(id, at(20000)));
+    EXPECT_FALSE(finishedAt(20000));
 
     policy.reset(id); // forgets the sweep: counts from launch again
     EXPECT_TRUE(policy.sweepDue(p, at(20001), launched));
@@ -119,13 +131,25 @@ TEST_F(AutomationPolicyTest, SweepsComeStrictlyAfterAnHourAndOnlyForWatchedRecen
 TEST_F(AutomationPolicyTest, ResetForgetsFailuresSweepsAndChangesButNotTheRunOrQuietSpell) {
     policy.failed(id, at(0));
     policy.runStarted(id);
-    EXPECT_EQ(policy.folderChanged(id, 5, at(1)), Action::afterRun());
+    EXPECT_EQ(changedAt(1, id, 5), Action::afterRun());
     policy.reset(id);
     EXPECT_FALSE(policy.retryAt(id));
     EXPECT_TRUE(policy.isRunning(id));
-    EXPECT_FALSE(policy.runFinished(id, at(2))) << "the change mark is gone";
+    EXPECT_FALSE(finishedAt(2)) << "the change mark is gone";
     policy.reset(id);
-    EXPECT_EQ(policy.folderChanged(id, 5, at(3)), Action::ignore()) << "still quiet";
+    EXPECT_EQ(changedAt(3, id, 5), Action::ignore()) << "still quiet";
+}
+
+TEST_F(AutomationPolicyTest, ASweepAfterTheClockWasSetBackComesAnHourAfterTheStep) {
+    Profile p;
+    p.id = id;
+    p.automation.watch = true;
+    p.options.leaveRecentDays = 1;
+    const DateTime launched = t0;
+    const DateTime back = t0.adding(-2 * 86400); // set back two days, a minute after launch
+    EXPECT_FALSE(policy.sweepDue(p, back, launched));
+    EXPECT_FALSE(policy.sweepDue(p, back.adding(3600), launched));
+    EXPECT_TRUE(policy.sweepDue(p, back.adding(3601), launched));
 }
 
 #include "model/Plan.h"

@@ -7,6 +7,7 @@
 #include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "model/BuiltInRules.h"
+#include "model/FolderBookmark.h"
 #include "ports/fakes/FakeAppIdentity.h"
 #include "ports/fakes/FakeClock.h"
 #include "ports/fakes/FakeDialogs.h"
@@ -24,6 +25,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "../support/UserNamespace.h"
+
+#include <sys/inotify.h>
 
 using namespace sorv;
 using namespace sorv::app;
@@ -52,9 +57,10 @@ struct World {
     std::unique_ptr<AppModel> model;
     std::map<std::string, std::function<void()>> watches; // by folder
 
-    World() {
+    /// On a fresh data folder, or on `data`.
+    explicit World(const QString& data = {}) {
         identity.installed = true;
-        model = std::make_unique<AppModel>(services, root.filePath("data"));
+        model = std::make_unique<AppModel>(services, data.isEmpty() ? root.filePath("data") : data);
         model->automation().setWatchFactory([this](const std::string& path, std::function<void()> changed) {
             watches[path] = changed;
             auto watch = std::make_unique<StandInWatch>();
@@ -101,6 +107,29 @@ struct World {
 
 QStringList names(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList names(const Profile& p) {
+    return names(QString::fromStdString(p.sourcePath));
+}
+
+void watches(Profile& p) {
+    p.automation.watch = true;
+    p.sourceBookmark = bookmark::make(p.sourcePath);
+}
+
+// Fills the disk holding `folder` to the last byte; gives the filler to remove.
+QString fillDisk(const QString& folder) {
+    const QString filler = folder + "/filler";
+    QFile f(filler);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return {};
+    const QByteArray block(64 * 1024, 'x');
+    while (f.write(block) > 0) {
+    }
+    for (const QByteArray small(512, 'x'); f.write(small) > 0;) {
+    }
+    f.close();
+    return filler;
 }
 
 } // namespace
@@ -300,6 +329,159 @@ class AutomationTest : public QObject {
         w.clock.sleep(7200);
         w.clock.advance(60);
         QCOMPARE(w.model->automation().ticks(), before + 3);
+    }
+
+    void aWatchThatCouldNotStartIsTriedAgainAndSaysWhy() {
+        // One inotify instance for this user, and another program holds it.
+        auto result = sorv::test::inOwnUserNamespace(1000, 1, [&]() -> std::string {
+            World w;
+            w.model->automation().setWatchFactory(app::Automation::folderWatches());
+            const int other = ::inotify_init1(IN_CLOEXEC);
+            CHECK_OR_SAY(other >= 0);
+            const Profile a = w.add("A", watches);
+            CHECK_OR_SAY(w.note(a).startsWith("Not watching this folder: "));
+            CHECK_OR_SAY(w.note(a).contains("max_user_instances"));
+            w.model->startAutomation();
+            World::drop(QString::fromStdString(a.sourcePath), "late.pdf"); // unseen: nothing watches
+            ::close(other);
+            w.clock.advance(31); // the first tick starts it, and looks at what came meanwhile
+            CHECK_OR_SAY(w.note(a).isEmpty());
+            CHECK_OR_SAY(w.model->automation().hasPendingLook(a.id));
+            w.clock.advance(2);
+            w.settle();
+            CHECK_OR_SAY(!names(a).contains("late.pdf"));
+
+            // A second watch finds no instance left until the first one stops.
+            const Profile b = w.add("B", watches);
+            CHECK_OR_SAY(w.note(b).contains("max_user_instances"));
+            Profile off = *w.model->profile(a.id);
+            off.automation.watch = false;
+            w.model->save(off);
+            CHECK_OR_SAY(w.note(b).isEmpty());
+            return {};
+        });
+        if (!result) QSKIP("no user namespace to lower the limits in");
+        QCOMPARE(QString::fromStdString(*result), QString());
+    }
+
+    void aRunThatCouldNotWriteItsJournalSaysSoAndTriesAgainAtTheNextTick() {
+        // The data folder on a small disk of its own, which then fills up.
+        auto result = sorv::test::inOwnUserNamespace(
+            1000, 128,
+            [&]() -> std::string {
+                QTemporaryDir disk;
+                CHECK_OR_SAY(::mount("tmpfs", disk.path().toLocal8Bit(), "tmpfs", 0, "size=4m") == 0);
+                {
+                    World w(disk.filePath("data"));
+                    const Profile p = w.add("Downloads", watches);
+                    w.model->startAutomation();
+                    const QString filler = fillDisk(disk.path());
+                    CHECK_OR_SAY(!filler.isEmpty());
+                    World::drop(QString::fromStdString(p.sourcePath), "a.pdf");
+                    w.report(p);
+                    w.clock.advance(2);
+                    w.settle();
+                    CHECK_OR_SAY(names(p).contains("a.pdf")); // nothing moves unjournaled
+                    CHECK_OR_SAY(w.note(p).startsWith("Automatic tidy failed: "));
+                    CHECK_OR_SAY(w.note(p).contains("is full."));
+                    CHECK_OR_SAY(w.note(p).endsWith(
+                        " Trying again at " + app::Automation::shortTime(w.clock.now().adding(29)) + "."));
+                    CHECK_OR_SAY(!w.model->automation().policy().retryAt(p.id)); // no back-off
+                    QFile::remove(filler);
+                    w.clock.advance(29); // the first tick
+                    w.settle();
+                    CHECK_OR_SAY(!names(p).contains("a.pdf"));
+                    CHECK_OR_SAY(w.note(p).startsWith("Tidied new items "));
+                }
+                ::umount(disk.path().toLocal8Bit());
+                return {};
+            },
+            sorv::test::Isolate::withMounts);
+        if (!result) QSKIP("no user and mount namespace to mount in");
+        QCOMPARE(QString::fromStdString(*result), QString());
+    }
+
+    void aWatchedFolderRenamedWhileRunningIsFollowed() {
+        World w;
+        const Profile p = w.add("Inbox", watches);
+        const QString moved = w.root.filePath("Inbox (old)");
+        QVERIFY(QDir().rename(QString::fromStdString(p.sourcePath), moved));
+        World::drop(moved, "a.pdf");
+        w.report(p); // the watch of the path reports the rename
+        w.clock.advance(2);
+        w.settle();
+        QCOMPARE(w.model->profile(p.id)->sourcePath, moved.toStdString());
+        QCOMPARE(w.model->automation().watchedPaths().at(p.id), moved.toStdString());
+        QVERIFY2(!w.note(p).startsWith("Automatic tidy failed"), qPrintable(w.note(p)));
+        w.clock.advance(1); // looked at again where it is now
+        w.settle();
+        QVERIFY(!names(moved).contains("a.pdf"));
+    }
+
+    void aFolderSwappedForAnotherIsLeftAloneUntilPreviewed() {
+        World w;
+        const Profile p = w.add("Inbox", watches);
+        const QString inbox = QString::fromStdString(p.sourcePath);
+        const QString elsewhere = w.folder("Elsewhere");
+        World::drop(elsewhere, "theirs.pdf");
+        w.folder("Away");
+        QVERIFY(QDir().rename(inbox, w.root.filePath("Away/Inbox"))); // out of reach of the bookmark
+        const auto refused = [&](const char* why) {
+            w.clock.advance(5);
+            w.report(p);
+            w.clock.advance(2);
+            w.settle();
+            QVERIFY2(w.note(p).contains("is no longer the folder you chose"), why);
+        };
+        // A link to a folder the user never chose, then a new folder of the same name.
+        QVERIFY(QFile::link(elsewhere, inbox));
+        refused("a link");
+        QVERIFY(names(elsewhere).contains("theirs.pdf"));
+        QVERIFY(QFile::remove(inbox));
+        w.folder("Inbox");
+        World::drop(inbox, "new.pdf");
+        refused("a new folder");
+        QVERIFY(names(inbox).contains("new.pdf"));
+        QVERIFY(!w.model->automation().policy().retryAt(p.id)); // not a failure: nothing to retry
+
+        // The user looks at it in a preview: from then on it is the folder tidied.
+        w.model->startPreviewOf(QString::fromStdString(p.id.text()));
+        w.tasks.runAll();
+        QVERIFY(w.note(p).isEmpty());
+        w.model->setPreview(nullptr);
+        w.clock.advance(5);
+        w.report(p);
+        w.clock.advance(2);
+        w.settle();
+        QVERIFY(!names(inbox).contains("new.pdf"));
+    }
+
+    void theWallClockSetBackOrAheadNeitherSilencesChangesNorEndsABackOff() {
+        World w;
+        const Profile p = w.add("Downloads", watches);
+        World::drop(QString::fromStdString(p.sourcePath), "a.pdf");
+        w.report(p);
+        w.clock.advance(2);
+        w.settle();
+        QVERIFY(!names(p).contains("a.pdf"));
+        w.clock.set(w.clock.now().adding(-3600)); // an hour back, just after the run
+        w.clock.advance(5);
+        w.report(p);
+        QVERIFY2(w.model->automation().hasPendingLook(p.id),
+                 "the quiet spell is over after 4 s all the same");
+
+        QVERIFY(QDir(QString::fromStdString(p.sourcePath)).removeRecursively());
+        w.clock.advance(2);
+        w.settle();
+        QVERIFY(w.model->automation().policy().retryAt(p.id)); // backing off for 120 s
+        w.clock.set(w.clock.now().adding(86400));              // a day ahead
+        w.clock.advance(5);
+        w.report(p);
+        w.clock.advance(110);
+        QVERIFY2(!w.running(p), "still backing off");
+        w.clock.advance(10);
+        QVERIFY(w.running(p));
+        w.settle();
     }
 
     void aFileDroppedIntoAWatchedFolderIsTidied() {

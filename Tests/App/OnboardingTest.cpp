@@ -58,7 +58,8 @@ class OnboardingTest : public QObject {
 
     void withoutAnEngineTheGuideClosesAndShowsAgainNextTime() {
         test::TempModel t(test::TempModel::Engine::none);
-        QVERIFY(t.model->showOnboarding());
+        QVERIFY2(!t.model->showOnboarding(), "the guide does not open over the start-up error");
+        t.model->setShowOnboarding(true); // asked for from the settings
         OnboardingGuide guide(*t.model);
         guide.finish();
         QVERIFY(!t.model->showOnboarding());

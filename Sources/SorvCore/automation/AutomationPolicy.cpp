@@ -4,16 +4,24 @@
 #include "model/Plan.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace sorv {
+
+AutomationPolicy::AutomationPolicy(SteadyClock steady) : m_steady(std::move(steady)) {
+    if (!m_steady)
+        m_steady = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+}
 
 void AutomationPolicy::runStarted(const Uuid& id) {
     m_running.insert(id);
 }
 
-bool AutomationPolicy::runFinished(const Uuid& id, DateTime now) {
+bool AutomationPolicy::runFinished(const Uuid& id) {
     m_running.erase(id);
-    m_quietUntil[id] = now.adding(kQuietAfterRun);
+    m_quietUntil[id] = m_steady() + kQuietAfterRun;
     return m_changedDuringRun.erase(id) > 0;
 }
 
@@ -21,20 +29,20 @@ bool AutomationPolicy::isRunning(const Uuid& id) const {
     return m_running.count(id) > 0;
 }
 
-bool AutomationPolicy::isBackingOff(const Uuid& id, DateTime now) const {
+bool AutomationPolicy::isBackingOff(const Uuid& id) const {
     auto it = m_failures.find(id);
-    return it != m_failures.end() && now < it->second.retryAt;
+    return it != m_failures.end() && m_steady() < it->second.retrySteady;
 }
 
-AutomationPolicy::WatchAction AutomationPolicy::folderChanged(const Uuid& id, std::int64_t settleSeconds,
-                                                              DateTime now) {
+AutomationPolicy::WatchAction AutomationPolicy::folderChanged(const Uuid& id, std::int64_t settleSeconds) {
     if (isRunning(id)) {
         m_changedDuringRun.insert(id);
         return WatchAction::afterRun();
     }
+    const double now = m_steady();
     if (auto q = m_quietUntil.find(id); q != m_quietUntil.end() && q->second > now)
         return WatchAction::ignore();
-    if (isBackingOff(id, now)) return WatchAction::tidy(m_failures.at(id).retryAt.since(now));
+    if (isBackingOff(id)) return WatchAction::tidy(m_failures.at(id).retrySteady - now);
     return WatchAction::tidy(std::max(static_cast<double>(settleSeconds) + 1, 2.0));
 }
 
@@ -42,15 +50,18 @@ bool AutomationPolicy::scheduleDue(const Profile& profile, DateTime now, DateTim
                                    const icu::Calendar& calendar) const {
     const Automation& a = profile.automation;
     if (a.schedule.kind == ScheduleKind::off) return false;
-    if (isRunning(profile.id) || isBackingOff(profile.id, now)) return false;
+    if (isRunning(profile.id) || isBackingOff(profile.id)) return false;
     return Scheduler::isDue(a.schedule, profile.lastRun, a.scheduleSince, now, launchedAt, calendar);
 }
 
 bool AutomationPolicy::sweepDue(const Profile& profile, DateTime now, DateTime launchedAt) {
     if (!profile.automation.watch || profile.options.leaveRecentDays <= 0) return false;
-    if (isRunning(profile.id) || isBackingOff(profile.id, now)) return false;
+    if (isRunning(profile.id) || isBackingOff(profile.id)) return false;
     auto it = m_lastSweep.find(profile.id);
     DateTime last = it != m_lastSweep.end() ? it->second : launchedAt;
+    // A clock set back would otherwise hold the sweeps off for as long as it was set back:
+    // the hour counts again from the step.
+    if (now < last) m_lastSweep[profile.id] = last = now;
     if (now.since(last) > kSweepInterval) {
         m_lastSweep[profile.id] = now;
         return true;
@@ -66,7 +77,7 @@ void AutomationPolicy::failed(const Uuid& id, DateTime now) {
     for (int i = 0; i < std::min(n, 16); ++i)
         delay *= 2;
     delay = std::min(delay, kMaxBackoff);
-    m_failures[id] = Failures{n + 1, now.adding(delay)};
+    m_failures[id] = Failures{n + 1, now.adding(delay), m_steady() + delay};
 }
 
 void AutomationPolicy::succeeded(const Uuid& id) {

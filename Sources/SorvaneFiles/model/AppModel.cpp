@@ -10,6 +10,7 @@
 #include "model/OnboardingFlag.h"
 #include "model/PreviewState.h"
 #include "model/RunState.h"
+#include "model/StartupCheck.h"
 #include "model/SuggestionsModel.h"
 #include "ports/AppIdentity.h"
 #include "ports/Clock.h"
@@ -19,6 +20,7 @@
 #include "ports/Workspace.h"
 
 #include "facade/Sorvane.h"
+#include "journal/SQLite.h"
 #include "journal/Store.h"
 #include "model/BuiltInRules.h"
 #include "model/Safety.h"
@@ -66,16 +68,15 @@ AppModel::AppModel(AppServices& services, const QString& dataFolder, QObject* pa
       m_lessonsModel(new LessonsModel(this)), m_suggestionsModel(new SuggestionsModel(this)),
       m_previewWork(services.tasks()), m_summaryWork(services.tasks()), m_updateWork(services.tasks()) {
     m_life->model = this;
-    try {
-        m_engine = std::make_shared<Sorvane>(dataFolder.toStdString());
-    } catch (const std::exception& e) {
-        m_startupError = q(e.what());
-    }
+    auto opened = startup::openEngine(dataFolder.toStdString());
+    m_engine = std::move(opened.engine);
+    m_startupError = opened.error;
     startUpAutomation();
     reload();
     if (m_engine) m_automationPaused = m_engine->store().setting<bool>("automationPaused").value_or(false);
     m_profilesModel->setAutomationPaused(m_automationPaused);
-    m_showOnboarding = !onboarding::isOnboarded(m_engine.get());
+    // The welcome guide would hide the start-up error, which is all the window can show.
+    m_showOnboarding = m_startupError.isEmpty() && !onboarding::isOnboarded(m_engine.get());
     if (m_selectionKind == NoSelection && !profiles().empty()) {
         m_selectionKind = ProfileSelection;
         m_selectedProfile = profiles().front().id;
@@ -260,7 +261,20 @@ bool AppModel::followBookmarks(Profile& p) const {
 
 void AppModel::reload() {
     if (!m_engine) return;
-    std::vector<Profile> list = m_engine->store().profiles();
+    std::vector<Profile> list;
+    try {
+        list = m_engine->store().checked().profiles();
+    } catch (const SQLiteError& e) {
+        // A journal damaged while the app runs must not read as "no setups": the list stays
+        // as it was, and the user hears of it once (every automatic run reads it again).
+        if (!m_journalReadFailed)
+            setAlert(QStringLiteral("Couldn’t read Sorvane File data: %1. Quit Sorvane File, then open it "
+                                    "again to have its journal checked.")
+                         .arg(q(e.what())));
+        m_journalReadFailed = true;
+        return;
+    }
+    m_journalReadFailed = false;
     for (Profile& p : list) {
         if (!followBookmarks(p)) continue;
         try {

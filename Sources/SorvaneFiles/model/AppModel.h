@@ -364,6 +364,7 @@ class AppModel : public QObject {
     std::shared_ptr<Life> m_life;
     std::shared_ptr<Sorvane> m_engine;
     QString m_startupError;
+    bool m_journalReadFailed = false; // the last read of the setups failed, and said so
     DateTime m_launchedAt;
     ProfilesModel* m_profilesModel;
     SelectionKind m_selectionKind = NoSelection;

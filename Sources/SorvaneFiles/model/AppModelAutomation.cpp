@@ -41,6 +41,12 @@ struct AppModel::AutomationBridge : AutomationHost {
         m.m_automationNotes.insert(QString::fromStdString(id.text()), note);
         emit m.automationNotesChanged();
     }
+    void clearAutomationNote(const Uuid& id, const QString& note) override {
+        const QString key = QString::fromStdString(id.text());
+        if (m.m_automationNotes.value(key) != note) return;
+        m.m_automationNotes.remove(key);
+        emit m.automationNotesChanged();
+    }
     bool needsAccess(const Uuid& id) const override { return m.m_needsAccess.count(id) > 0; }
     void setNeedsAccess(const Uuid& id, bool needs) override {
         const bool changed = needs ? m.m_needsAccess.insert(id).second : m.m_needsAccess.erase(id) > 0;
@@ -50,6 +56,8 @@ struct AppModel::AutomationBridge : AutomationHost {
 };
 
 void AppModel::startUpAutomation() {
+    // Quiet spells and back-offs go by the services' steady clock, as the timers do.
+    m_policy = AutomationPolicy([&clock = m_services.clock()] { return clock.steadySeconds(); });
     m_automationBridge = std::make_unique<AutomationBridge>(*this);
     m_automation = std::make_unique<Automation>(*m_automationBridge, m_services.clock(), m_services.wake(),
                                                 m_launchedAt);

@@ -8,6 +8,7 @@
 #include "model/AppModel.h"
 
 #include "model/AppServices.h"
+#include "model/Automation.h"
 #include "model/CancelFlag.h"
 #include "model/PreviewState.h"
 #include "model/ProgressThrottle.h"
@@ -85,6 +86,8 @@ void AppModel::startPreview(const Profile& profile, RunTrigger trigger, bool tem
 void AppModel::applyPreview(PreviewResult result) {
     if (!m_preview) return;
     if (result.plan) {
+        // What the user now sees is what automatic runs may tidy under the setup's path.
+        m_automation->folderPreviewed(m_preview->profile().id);
         m_preview->setPlan(std::move(result.plan));
         refreshLearning();
     } else {

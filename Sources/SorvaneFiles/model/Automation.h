@@ -12,6 +12,14 @@
 // steady clock between two ticks counts as a wake), watchers from a factory (the core's
 // `FolderWatcher` unless a test hands in its own).
 //
+// Watches that could not start (the system's inotify limits used up) are tried again at
+// each tick and whenever another watch of the app stops, and meanwhile their setup's note
+// says why its folder is not watched; once one starts, the folder is looked at for what
+// arrived unseen. An automatic run first checks that the folder under the setup's path is
+// the one its bookmark names: a folder that moved is followed (its watch too), anything
+// else there is left alone with a note until the user previews it. A run that could not
+// write its journal is noted and tried again at the next tick.
+//
 // Threads: main thread only. Watchers report on their own threads and the runs end on the
 // pool's; both hand over to the main thread. Destroying it stops the watchers and waits for
 // running automatic runs, whose results are then dropped.
@@ -64,14 +72,20 @@ class AutomationHost {
                         const std::optional<QString>& undoRunID) = 0;
     virtual AutomationPolicy& automationPolicy() = 0;
     virtual void setAutomationNote(const Uuid& id, const QString& note) = 0;
+    /// Drops the setup's note if it still reads `note`.
+    virtual void clearAutomationNote(const Uuid& id, const QString& note) = 0;
     virtual bool needsAccess(const Uuid& id) const = 0;
     virtual void setNeedsAccess(const Uuid& id, bool needs) = 0;
 };
 
-/// A running watch of one folder; dropping it stops it.
+/// A watch of one folder; dropping it stops it.
 class Watch {
   public:
     virtual ~Watch() = default;
+    /// Why it is not watching, as the setup's note says it; empty while it watches.
+    virtual QString problem() const { return {}; }
+    /// Tries again to start a watch that could not.
+    virtual void retry() {}
 };
 
 class Automation : public QObject {
@@ -98,6 +112,8 @@ class Automation : public QObject {
 
     /// Watches with something other than the core's folder watcher (tests).
     void setWatchFactory(WatchFactory factory) { m_watchFactory = std::move(factory); }
+    /// The core's folder watcher, as watches are made unless a test says otherwise.
+    static WatchFactory folderWatches();
 
     /// Brings the watchers in line, starts the minute tick (first after 31 s) and follows wakes.
     void start();
@@ -119,12 +135,15 @@ class Automation : public QObject {
 
     AutomationPolicy& policy() { return m_policy; }
     DateTime launchedAt() const { return m_launchedAt; }
+    /// The user saw a preview of the setup's folder: whatever is at its path now is the
+    /// folder they chose, and automatic runs tidy it again.
+    void folderPreviewed(const Uuid& id);
     /// Lets a run that has to wait announce itself again.
     void forgetWaitingNotice(const Uuid& id) { m_notifiedWaiting.erase(id); }
 
     bool isAutoRunning(const Uuid& id) const { return m_autoRunning.count(id) > 0; }
     bool hasPendingLook(const Uuid& id) const { return m_pendingWatch.count(id) > 0; }
-    /// The folder each running watcher watches, by setup.
+    /// The folder each watcher was made for, by setup (also while it could not start).
     std::map<Uuid, std::string> watchedPaths() const { return m_watcherPaths; }
     /// Waits until no automatic run is going (tests, quitting).
     void waitForRuns() { m_pool.waitForDone(); }
@@ -141,6 +160,12 @@ class Automation : public QObject {
     std::optional<Profile> setup(const Uuid& id) const;
     void scheduleWakeTick();
     std::unique_ptr<Watch> watch(const Uuid& id, const std::string& path);
+    /// Tries again the watches that could not start.
+    void retryWatches();
+    /// Puts the watch's problem in the setup's note, or takes it out once it watches.
+    void noteWatch(const Uuid& id);
+    /// When the next minute tick comes, on the wall clock.
+    DateTime nextTickAt() const;
 
     AutomationHost& m_host;
     Clock& m_clock;
@@ -153,6 +178,10 @@ class Automation : public QObject {
     std::map<Uuid, std::unique_ptr<Timer>> m_pendingWatch;
     std::set<Uuid> m_notifiedWaiting;
     std::set<Uuid> m_autoRunning;
+    std::map<Uuid, QString> m_watchNotes;     // the note each idle watch put up
+    std::map<Uuid, RunTrigger> m_retryAtTick; // runs that could not write their journal
+    std::map<Uuid, QString> m_refusedNotes;   // the note of a folder that is not the one chosen
+    std::optional<double> m_startedAt;        // steady time of `start`
     std::unique_ptr<Timer> m_tickTimer, m_firstTick, m_wakeTick;
     std::optional<std::pair<DateTime, double>> m_lastTick; // wall and steady time of the last tick
     int m_ticks = 0;

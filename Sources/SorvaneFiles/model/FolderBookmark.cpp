@@ -40,6 +40,40 @@ std::optional<std::string> renamedInPlace(const std::string& path, std::uint64_t
     return found;
 }
 
+struct Stored {
+    std::string path;
+    std::uint64_t dev = 0, ino = 0;
+};
+
+std::optional<Stored> read(const Bytes& data) {
+    Stored stored;
+    try {
+        const Json j = Json::parse(std::string(data.begin(), data.end()));
+        if (!j.is_object() || !j.contains("path") || !j.contains("dev") || !j.contains("ino"))
+            return std::nullopt;
+        if (!j["path"].is_string() || !j["dev"].is_number_unsigned() || !j["ino"].is_number_unsigned())
+            return std::nullopt;
+        stored.path = j["path"].get<std::string>();
+        stored.dev = j["dev"].get<std::uint64_t>();
+        stored.ino = j["ino"].get<std::uint64_t>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (stored.path.empty() || stored.path.front() != '/') return std::nullopt;
+    return stored;
+}
+
+bool isFolder(const std::string& path, std::uint64_t dev, std::uint64_t ino) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && sameIdentity(st, dev, ino);
+}
+
+// The bookmarked folder where it is now, when it can be found.
+std::optional<std::string> find(const Stored& stored) {
+    if (isFolder(stored.path, stored.dev, stored.ino)) return stored.path;
+    return renamedInPlace(stored.path, stored.dev, stored.ino);
+}
+
 } // namespace
 
 std::optional<Bytes> make(const std::string& path) {
@@ -58,25 +92,19 @@ std::optional<Bytes> make(const std::string& path) {
 }
 
 std::optional<std::string> resolve(const Bytes& data) {
-    std::string path;
-    std::uint64_t dev = 0, ino = 0;
-    try {
-        const Json j = Json::parse(std::string(data.begin(), data.end()));
-        if (!j.is_object() || !j.contains("path") || !j.contains("dev") || !j.contains("ino"))
-            return std::nullopt;
-        if (!j["path"].is_string() || !j["dev"].is_number_unsigned() || !j["ino"].is_number_unsigned())
-            return std::nullopt;
-        path = j["path"].get<std::string>();
-        dev = j["dev"].get<std::uint64_t>();
-        ino = j["ino"].get<std::uint64_t>();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (path.empty() || path.front() != '/') return std::nullopt;
+    const auto stored = read(data);
+    if (!stored) return std::nullopt;
+    return find(*stored).value_or(stored->path);
+}
+
+Located locate(const Bytes& data, const std::string& path) {
+    const auto stored = read(data);
+    if (!stored) return {};
+    if (isFolder(path, stored->dev, stored->ino)) return {Located::Kind::same, path};
+    if (auto found = find(*stored)) return {Located::Kind::moved, *found};
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && sameIdentity(st, dev, ino)) return path;
-    if (auto renamed = renamedInPlace(path, dev, ino)) return renamed;
-    return path;
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    return {there ? Located::Kind::other : Located::Kind::missing, path};
 }
 
 } // namespace sorv::app::bookmark

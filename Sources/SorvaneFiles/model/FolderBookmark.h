@@ -8,6 +8,9 @@
 //  3. else the path as stored.
 // A folder moved into another parent is not followed. Resolving reads one folder at
 // most, never recursively. Any thread may call; nothing here throws.
+//
+// `locate` tells an automatic run whether the folder now under a setup's path is the one
+// the user chose: a folder put in its place (or a link to another) has another identity.
 
 #include "values/Bytes.h"
 
@@ -20,5 +23,19 @@ namespace sorv::app::bookmark {
 std::optional<Bytes> make(const std::string& path);
 /// The folder's path now; absent when the bytes are no bookmark of this form.
 std::optional<std::string> resolve(const Bytes& data);
+
+/// What is under a setup's path compared with its bookmark.
+struct Located {
+    enum class Kind {
+        same,      // the bookmarked folder (links followed)
+        moved,     // the bookmarked folder is at `path`, and the setup's path has something else or nothing
+        other,     // something else is there, and the bookmarked folder is nowhere to be found
+        missing,   // nothing is there, and the bookmarked folder is nowhere to be found
+        unreadable // the bytes are no bookmark of this form
+    };
+    Kind kind = Kind::unreadable;
+    std::string path;
+};
+Located locate(const Bytes& data, const std::string& path);
 
 } // namespace sorv::app::bookmark
