@@ -11,7 +11,7 @@ Popup {
 
     property string key: ""
     property Component content: null
-    readonly property Item shown: loader.item
+    readonly property Item shown: loader.item as Item
 
     parent: Overlay.overlay
     anchors.centerIn: parent

@@ -174,7 +174,7 @@ Pane {
         }
     }
 
-    TrashConfirmation {
+    DuplicatesTrashConfirmation {
         id: confirm
 
         objectName: "trashConfirmation"

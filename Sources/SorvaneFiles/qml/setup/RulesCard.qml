@@ -14,12 +14,20 @@ Card {
     // Rule files: the draft in, a new draft with the imported rules out (empty when
     // nothing was imported).
     function importRules() {
+        const imported = transfer.importRules(root.page.draftJson)
+        if (imported.length > 0)
+            root.page.takeRulesFromJson(imported)
     }
     function exportRules() {
+        transfer.exportRules(root.page.draftJson)
     }
 
     Layout.fillWidth: true
     spacing: 10
+
+    RuleFileTransfer {
+        id: transfer
+    }
 
     RowLayout {
         Layout.fillWidth: true
@@ -104,13 +112,11 @@ Card {
                 MenuItem {
                     objectName: "importRules"
                     text: "Import Rules…"
-                    enabled: false
                     onTriggered: root.importRules()
                 }
                 MenuItem {
                     objectName: "exportRules"
                     text: "Export Rules…"
-                    enabled: false
                     onTriggered: root.exportRules()
                 }
             }

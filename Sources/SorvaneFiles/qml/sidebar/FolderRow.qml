@@ -16,7 +16,8 @@ ItemDelegate {
     required property string symbol
     required property var lastRun
     required property SidebarActions sidebar
-    required property ListView list
+    // The sidebar's list, which also keeps the row a dragged row would land on.
+    required property var list
 
     readonly property string tidied: root.sidebar.tidiedLine(root.lastRun)
 
