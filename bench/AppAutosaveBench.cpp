@@ -3,6 +3,7 @@
 // the automation's refresh, against the store's write of the same setup alone. Then how
 // many folder watchers were started while typing (none: the folder did not change) and
 // after choosing another folder (one). Runs in a temporary home on this disk.
+#include "AppBenchServices.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "model/Automation.h"
@@ -53,15 +54,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (world.path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (world.path() + "/cache").toUtf8());
 
-    FakeWorkspace workspace;
-    FakeAppIdentity identity;
-    SystemClock clock;
-    FakeTaskRunner tasks;
-    FakeTimers timers;
-    FakeDialogs dialogs;
-    FakeLoginItem loginItem;
-    FakeFileManager fileManager;
-    AppServices services({workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager});
+    BenchServices<FakeTaskRunner> bench;
+    auto& [workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager, services] = bench;
     AppModel model(services, world.path() + "/data");
 
     int watchersStarted = 0;

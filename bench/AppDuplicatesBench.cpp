@@ -1,6 +1,7 @@
 // The duplicates screen's search of 10,000 files of which a fifth are copies, through its
 // view model, against the core's finder alone on the same folder; and how many progress
 // texts a second reached the main thread (10 at most). Runs in a temporary home.
+#include "AppBenchServices.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "ports/fakes/FakeAppIdentity.h"
@@ -42,15 +43,8 @@ int main(int argc, char** argv) {
             << std::string(2000 + content % 997, static_cast<char>('a' + content % 26)) << content;
     }
 
-    FakeWorkspace workspace;
-    FakeAppIdentity identity;
-    SystemClock clock;
-    PoolTaskRunner tasks;
-    FakeTimers timers;
-    FakeDialogs dialogs;
-    FakeLoginItem loginItem;
-    FakeFileManager fileManager;
-    AppServices services({workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager});
+    BenchServices<PoolTaskRunner> bench;
+    auto& [workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager, services] = bench;
     AppModel model(services, world.path() + "/home/data");
 
     using Steady = std::chrono::steady_clock;

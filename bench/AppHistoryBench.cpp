@@ -3,6 +3,7 @@
 // thread writes a tidy's operations, against the store's search alone; then the detail of
 // one 20,000-operation run, from its id to its shown list, against the store's read of
 // the operations alone, with the memory it adds. Runs in a temporary home.
+#include "AppBenchServices.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "ports/fakes/FakeAppIdentity.h"
@@ -91,15 +92,8 @@ int main(int argc, char** argv) {
     qputenv("HOME", (world.path() + "/home").toUtf8());
     const std::string home = (world.path() + "/home").toStdString();
 
-    FakeWorkspace workspace;
-    FakeAppIdentity identity;
-    SystemClock clock;
-    PoolTaskRunner tasks;
-    FakeTimers timers;
-    FakeDialogs dialogs;
-    FakeLoginItem loginItem;
-    FakeFileManager fileManager;
-    AppServices services({workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager});
+    BenchServices<PoolTaskRunner> bench;
+    auto& [workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager, services] = bench;
     AppModel model(services, world.path() + "/home/data");
     Store& store = model.engine()->store();
     for (int r = 0; r < 500; ++r)

@@ -5,6 +5,7 @@
 // the main thread when its tidy starts, against what capturing the plan by value into the
 // work would cost; then a sidebar of 200 setups saving one, against re-encoding every
 // setup for a list property. Runs in a temporary home.
+#include "AppBenchServices.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "model/PreviewState.h"
@@ -103,15 +104,8 @@ int main(int argc, char** argv) {
     Profile setup = BuiltInRules::recommendedProfile(folder.toStdString());
     setup.options.leaveRecentDays = 0;
 
-    FakeWorkspace workspace;
-    FakeAppIdentity identity;
-    SystemClock clock;
-    PoolTaskRunner tasks;
-    FakeTimers timers;
-    FakeDialogs dialogs;
-    FakeLoginItem loginItem;
-    FakeFileManager fileManager;
-    AppServices services({workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager});
+    BenchServices<PoolTaskRunner> bench;
+    auto& [workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager, services] = bench;
     AppModel model(services, world.path() + "/home/data");
     model.save(setup);
 

@@ -3,6 +3,7 @@
 // and the memory the sheet takes; then a real tidy of 20,000 files through the app model,
 // counting the progress updates that reach the main thread. Each figure is printed beside
 // its goal.
+#include "AppBenchServices.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "model/PreviewState.h"
@@ -79,15 +80,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", (world.path() + "/cache").toUtf8());
     QGuiApplication app(argc, argv);
 
-    FakeWorkspace workspace;
-    FakeAppIdentity identity;
-    SystemClock clock;
-    PoolTaskRunner tasks;
-    FakeTimers timers;
-    FakeDialogs dialogs;
-    FakeLoginItem loginItem;
-    FakeFileManager fileManager;
-    AppServices services({workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager});
+    BenchServices<PoolTaskRunner> bench;
+    auto& [workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager, services] = bench;
     AppModel::makeShared(services);
     AppModel& model = AppModel::shared();
 
