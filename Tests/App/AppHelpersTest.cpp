@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace sorv;
@@ -28,6 +29,8 @@ class AppHelpersTest : public QObject {
     void autostartExecIsQuoted_data();
     void autostartExecIsQuoted();
     void autostartEntryIsWrittenOnlyWhenInstalled();
+    void autostartEntryReadsAsTheDesktopReadsIt_data();
+    void autostartEntryReadsAsTheDesktopReadsIt();
 };
 
 void AppHelpersTest::thinsEvenReports_data() {
@@ -198,6 +201,37 @@ void AppHelpersTest::autostartEntryIsWrittenOnlyWhenInstalled() {
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QVERIFY(entry.readAll().contains("\nExec=\"/opt/Sorvane File/SorvaneFiles\"\n"));
     QCOMPARE(item.setEnabled(false), std::nullopt);
+    QVERIFY(!item.isEnabled());
+}
+
+void AppHelpersTest::autostartEntryReadsAsTheDesktopReadsIt_data() {
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("enabled");
+    const QByteArray head = "[Desktop Entry]\nType=Application\nExec=SorvaneFiles\n";
+    QTest::newRow("as written") << head + "X-GNOME-Autostart-enabled=true\n" << true;
+    QTest::newRow("no switches") << head << true;
+    QTest::newRow("hidden") << head + "Hidden=true\n" << false;
+    QTest::newRow("hidden, spaced") << head + "Hidden = true\n" << false;
+    QTest::newRow("hidden false") << head + "Hidden=false\n" << true;
+    QTest::newRow("GNOME's switch off") << head + "X-GNOME-Autostart-enabled=false\n" << false;
+    QTest::newRow("switched off, then on again") << head + "Hidden=true\nHidden=false\n" << true;
+    QTest::newRow("in another group") << head + "[Desktop Action x]\nHidden=true\n" << true;
+    QTest::newRow("a comment") << head + "# Hidden=true\n" << true;
+    QTest::newRow("empty file") << QByteArray() << true;
+}
+
+void AppHelpersTest::autostartEntryReadsAsTheDesktopReadsIt() {
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, enabled);
+    FakeAppIdentity identity;
+    XdgAutostart item(identity, QStringLiteral("/usr/bin/SorvaneFiles"));
+    QVERIFY(QDir().mkpath(QFileInfo(item.entryPath()).absolutePath()));
+    QFile file(item.entryPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(entry);
+    file.close();
+    QCOMPARE(item.isEnabled(), enabled);
+    QVERIFY(file.remove());
     QVERIFY(!item.isEnabled());
 }
 

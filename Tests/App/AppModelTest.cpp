@@ -622,6 +622,14 @@ void AppModelTest::linksActAsTheyAsk_data() {
     QTest::newRow("an escaped NUL is ignored") << "sorvanefiles://preview?path=/tmp%00/x"
                                                << ""
                                                << "" << false << true;
+    QTest::newRow("a system place is refused before it resolves")
+        << "sorvanefiles://preview?path=/proc/self/cwd"
+        << ""
+        << "This is a system folder. Tidying it could stop your computer or its apps from working." << false
+        << true;
+    QTest::newRow("a path longer than the system takes is ignored")
+        << "sorvanefiles://preview?path=/" + QString("a/").repeated(200000) << ""
+        << "" << false << true;
     QTest::newRow("up to the top is refused")
         << "sorvanefiles://preview?path=~/../../.."
         << ""
@@ -695,10 +703,13 @@ void AppModelTest::ruleFilesAskBeforeAddingRules() {
     QFile(junk).open(QIODevice::WriteOnly);
 
     m.openFile(QUrl::fromLocalFile(junk));
+    w.fake.runAll(); // the file is read off the main thread
     QCOMPARE(m.alert(), QString::fromUtf8(RuleFile::ImportError::notARuleFile().what()));
     m.openFile(QUrl::fromLocalFile(builtInOnly));
+    w.fake.runAll(); // the file is read off the main thread
     QCOMPARE(m.alert(), QStringLiteral("“Only built-in.sorvrules” has no custom rules to add."));
     m.openFile(QUrl::fromLocalFile(good));
+    w.fake.runAll(); // the file is read off the main thread
     QCOMPARE(m.alert(),
              QStringLiteral("Add a folder first, then open the rule file again to add its rules to it."));
     m.setAlert({});
@@ -708,6 +719,7 @@ void AppModelTest::ruleFilesAskBeforeAddingRules() {
     const size_t before = m.profiles().front().rules.size();
     w.dialogs.importAnswer.reset(); // Cancel
     m.openFile(QUrl::fromLocalFile(good));
+    w.fake.runAll(); // the file is read off the main thread
     QCOMPARE(w.dialogs.questions.size(), size_t(1));
     QCOMPARE(w.dialogs.questions.back().message, QStringLiteral("Add 1 rule from “Mine.SORVRULES”?"));
     QCOMPARE(m.profiles().front().rules.size(), before);
@@ -715,6 +727,7 @@ void AppModelTest::ruleFilesAskBeforeAddingRules() {
 
     w.dialogs.importAnswer = 0;
     m.openFile(QUrl::fromLocalFile(good));
+    w.fake.runAll(); // the file is read off the main thread
     QCOMPARE(m.profiles().front().rules.size(), before + 1);
     QVERIFY(!m.profiles().front().rules.front().enabled); // kept as the file has it
     QCOMPARE(m.alert(), QStringLiteral("Added 1 rule to “Target”. Check their order before you tidy."));
@@ -726,11 +739,13 @@ void AppModelTest::ruleFilesAskBeforeAddingRules() {
     big.resize(8 << 20);
     big.close();
     m.openFile(QUrl::fromLocalFile(huge));
+    w.fake.runAll(); // the file is read off the main thread
     QCOMPARE(m.alert(), QString::fromUtf8(RuleFile::ImportError::notARuleFile().what()));
     // Other files and missing ones are passed over.
     m.setAlert({});
     m.openFile(QUrl::fromLocalFile(w.folder("Plain", {"a.txt"}) + QStringLiteral("/a.txt")));
     m.openFile(QUrl::fromLocalFile(w.root->filePath("missing.sorvrules")));
+    w.fake.runAll(); // the file is read off the main thread
     QVERIFY(m.alert().isEmpty());
 }
 
@@ -745,6 +760,7 @@ void AppModelTest::ruleImportGoesToTheSetupChosenEvenWhenTheListChanges() {
     w.dialogs.importAnswer = 1;                 // "B", preselected
     w.dialogs.during = [&] { m.move({1}, 0); }; // the list reorders while the question is open
     m.openFile(QUrl::fromLocalFile(file));
+    w.fake.runAll(); // the file is read off the main thread
     QCOMPARE(w.dialogs.questions.back().preselected, 1);
     QCOMPARE(w.dialogs.questions.back().choices, (QStringList{"A", "B"}));
     QCOMPARE(m.profile(b.id)->rules.size(), a.rules.size() + 1);
@@ -754,6 +770,7 @@ void AppModelTest::ruleImportGoesToTheSetupChosenEvenWhenTheListChanges() {
     w.dialogs.importAnswer = 0; // "B", now first
     w.dialogs.during = [&] { m.deleteProfile(*m.profile(b.id)); };
     m.openFile(QUrl::fromLocalFile(file));
+    w.fake.runAll(); // the file is read off the main thread
     QCOMPARE(m.profile(a.id)->rules.size(), a.rules.size());
     QVERIFY(m.alert().contains(QStringLiteral("was removed meanwhile")));
 }
@@ -766,11 +783,11 @@ void AppModelTest::theQuestionSaysWhenASetupTidiesByItself() {
     m.save(watched);
     m.save(plain);
     m.openFile(QUrl::fromLocalFile(ruleFile(w, "Mine.sorvrules", true)));
+    w.fake.runAll(); // the file is read off the main thread
     const QString text = w.dialogs.questions.back().informative;
-    QVERIFY2(text.contains(QStringLiteral("“W” tidies by itself")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("without a preview")));
-    QVERIFY(text.contains(QStringLiteral("Other setups tidy nothing until you preview and click Tidy.")));
-    QVERIFY(!text.contains(QStringLiteral("switched on.")));
+    QVERIFY2(text.contains(QStringLiteral("In “W”, which tidies by itself, they go in switched off")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Nothing is tidied until you preview and click Tidy.")));
 }
 
 void AppModelTest::theDemoFolderIsMadeAfreshAndPreviewed() {

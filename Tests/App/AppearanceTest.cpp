@@ -71,10 +71,11 @@ class AppearanceTest : public QObject {
         QSignalSpy changed(&appearance, &Appearance::darkChanged);
         QVERIFY(appearance.dark()); // a dark starting palette, nothing else said
         desktop.set(ColorScheme::light);
-        QVERIFY(!appearance.dark());
+        QTRY_VERIFY(!appearance.dark());
         appearance.applyOverride("DARK");
         QVERIFY(appearance.dark());
         desktop.set(ColorScheme::light); // the desktop no longer counts
+        QTest::qWait(3 * Appearance::kFrameMs);
         QVERIFY(appearance.dark());
         appearance.applyOverride("sepia"); // an unknown value changes nothing
         QVERIFY(!appearance.dark());
@@ -84,6 +85,34 @@ class AppearanceTest : public QObject {
         appearance.applyOverride("dark");
         QCOMPARE(QGuiApplication::palette().color(QPalette::Highlight), QColor(0xA8, 0x84, 0xFF));
         QVERIFY(QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5);
+    }
+
+    void aBurstOfChangesIsAppliedOnceAtTheNewest() {
+        FakeColorScheme desktop;
+        desktop.scheme = ColorScheme::light;
+        Appearance appearance(desktop, QPalette(QColor(0xf0, 0xf0, 0xf0)));
+        appearance.applyOverride({});
+        QSignalSpy changed(&appearance, &Appearance::darkChanged);
+        int installs = 0;
+        // Every palette installed reaches the application as a change event.
+        struct Counter : QObject {
+            int* count;
+            explicit Counter(int* c) : count(c) {}
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (o == qApp && e->type() == QEvent::ApplicationPaletteChange) ++*count;
+                return false;
+            }
+        } counter(&installs);
+        qApp->installEventFilter(&counter);
+        for (int i = 0; i < 500; ++i)
+            desktop.set(i % 2 == 0 ? ColorScheme::dark : ColorScheme::light);
+        desktop.set(ColorScheme::dark);
+        QVERIFY2(!appearance.dark(), "nothing is applied while the burst lasts");
+        QTRY_VERIFY(appearance.dark());
+        QTest::qWait(5 * Appearance::kFrameMs);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY2(installs <= 1, qPrintable(QString::number(installs)));
+        qApp->removeEventFilter(&counter);
     }
 
     void withoutAPortalNothingIsSaid() {

@@ -128,6 +128,11 @@ class GeneralTabTest : public QObject {
         t.model->setShowOnboarding(false);
         tab.showWelcomeGuideAgain();
         QVERIFY(t.model->showOnboarding());
+        // A check by hand asks at once and answers in the alert, here that it failed.
+        tab.checkNow();
+        QCOMPARE(t.updates.requests, 1);
+        QTRY_COMPARE(t.model->alert(),
+                     QString("Couldn’t check for updates right now. Sorvane File will try again later."));
         QCOMPARE(tab.downloadTitle(), QString());
         tab.openDownload();
         QVERIFY2(t.workspace.opened.isEmpty(), "no offer: nothing is opened");

@@ -186,7 +186,22 @@ class HelpTopicsTest : public QObject {
     void listModelServesTheTable() {
         HelpTopicList list;
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(list.rowCount(), int(HelpContent::topics().size()));
+        // What the list view shows, row by row, through the model's own roles.
+        const QStringList titles = {
+            "Getting started",           "Rules",      "Automatic tidying",
+            "Undo and History",          "Duplicates", "What’s never touched",
+            "Learning from what you do", "Updates",    "File manager, links and terminal"};
+        QCOMPARE(list.rowCount(), int(titles.size()));
+        const QHash<int, QByteArray> roles = list.roleNames();
+        const int titleRole = roles.key("title"), symbolRole = roles.key("symbol"),
+                  textRole = roles.key("text");
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QModelIndex index = list.index(row);
+            QCOMPARE(list.data(index, titleRole).toString(), titles[row]);
+            QVERIFY(!list.data(index, symbolRole).toString().isEmpty());
+            QVERIFY(list.data(index, textRole).toString().size() > 40);
+        }
+        QCOMPARE(list.data(list.index(1), symbolRole).toString(), QString("list.bullet.rectangle"));
         QCOMPARE(list.indexOf("Updates"), 7);
         QCOMPARE(list.indexOf("Nothing"), -1);
         QCOMPARE(list.titleAt(0), QString("Getting started"));

@@ -92,6 +92,27 @@ class LearnedTabTest : public QObject {
         QVERIFY(!tab.canReset());
     }
 
+    void aSuggestionFollowsItsSetupsName() {
+        test::TempModel t;
+        Profile setup;
+        setup.name = "Downloads";
+        setup.sourcePath = "~/Downloads";
+        t.model->save(setup);
+        t.model->engine()->learner().setSuggestions({suggestion(setup.id, {"a.pdf"})});
+        t.model->refreshLearning();
+        LearnedTab tab(*t.model);
+        const auto detail = [&] { return tab.suggestions().value(0).toMap()["detail"].toString(); };
+        QVERIFY2(detail().startsWith("For “Downloads”"), qPrintable(detail()));
+        QSignalSpy changed(&tab, &LearnedTab::learningChanged);
+        setup.name = "Inbox";
+        t.model->save(setup);
+        QVERIFY(changed.count() >= 1);
+        QVERIFY2(detail().startsWith("For “Inbox”"), qPrintable(detail()));
+        t.model->deleteProfile(setup);
+        QVERIFY(changed.count() >= 2);
+        QVERIFY2(detail().startsWith("For “a folder”"), qPrintable(detail()));
+    }
+
     void aSuggestionAloneAllowsReset() {
         test::TempModel t;
         t.model->engine()->learner().setSuggestions({suggestion(Uuid::random(), {"a.pdf"})});

@@ -12,6 +12,10 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 using namespace sorv::app;
 
@@ -112,6 +116,97 @@ class SingleInstanceTest : public QObject {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         QVERIFY(!SingleInstance::privateFolder().startsWith(runtime.path()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(QFileInfo(folder).path()));
+    }
+
+    void withoutARuntimeFolderAnotherUserCannotTakeThePlace() {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        QTemporaryDir shared;
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        // Someone else made the per-user name in the shared temporary folder first.
+        const QString taken = shared.filePath(QString("sorvane-files-%1").arg(getuid()));
+        QVERIFY(QDir().mkdir(taken));
+        ::chmod(QFile::encodeName(taken).constData(), 0777);
+        if (getuid() == 0) QCOMPARE(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+        QString refused;
+        const QString folder = SingleInstance::privateFolder(&refused);
+        QCOMPARE(refused, taken);
+        QVERIFY2(folder.startsWith(qEnvironmentVariable("XDG_CACHE_HOME") + "/"), qPrintable(folder));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        // The app still starts, and a second launch still reaches it.
+        SingleInstance primary;
+        QCOMPARE(primary.refusedFolder(), taken);
+        QCOMPARE(primary.start({}), SingleInstance::Role::primary);
+        QVERIFY(primary.listen());
+        SingleInstance second;
+        QCOMPARE(second.start({}, 0), SingleInstance::Role::forwarded);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        if (tmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    }
+
+    void aSlowSenderIsCutOffAndOnlyAFewAreReadAtOnce() {
+        SingleInstance primary;
+        QCOMPARE(primary.start({}), SingleInstance::Role::primary);
+        primary.setDeadline(300);
+        QVERIFY(primary.listen());
+        QSignalSpy received(&primary, &SingleInstance::received);
+        // Senders that announce a big message and never finish it.
+        std::vector<std::unique_ptr<QLocalSocket>> stalled;
+        for (int i = 0; i < SingleInstance::kMaxReading + 3; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(primary.socketPath());
+            QVERIFY(socket->waitForConnected(2000));
+            QByteArray length(4, '\0');
+            qToBigEndian<quint32>(1000, length.data());
+            socket->write(length + "{");
+            QVERIFY(socket->waitForBytesWritten(2000));
+            stalled.push_back(std::move(socket));
+        }
+        // Each is closed once its deadline has passed: the ones waiting too, in turn.
+        for (auto& socket : stalled)
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QLocalSocket::UnconnectedState, 5000);
+        QCOMPARE(received.count(), 0);
+        // A sender that finishes in time is still heard.
+        const QByteArray message = LaunchRequest{{"sorvanefiles://open"}, "/", {}}.encode();
+        QLocalSocket good;
+        good.connectToServer(primary.socketPath());
+        QVERIFY(good.waitForConnected(2000));
+        good.write(message);
+        QTRY_COMPARE(received.count(), 1);
+    }
+
+    void readsNoMoreThanAFewConnectionsAtOnce() {
+        SingleInstance primary;
+        QCOMPARE(primary.start({}), SingleInstance::Role::primary);
+        primary.setDeadline(60000);
+        QVERIFY(primary.listen());
+        QSignalSpy received(&primary, &SingleInstance::received);
+        std::vector<std::unique_ptr<QLocalSocket>> stalled;
+        for (int i = 0; i < SingleInstance::kMaxReading; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(primary.socketPath());
+            QVERIFY(socket->waitForConnected(2000));
+            socket->write(QByteArray::fromHex("000003e8") + "{");
+            QVERIFY(socket->waitForBytesWritten(2000));
+            stalled.push_back(std::move(socket));
+        }
+        QTest::qWait(200);
+        // The next one waits its turn...
+        QLocalSocket waiting;
+        waiting.connectToServer(primary.socketPath());
+        QVERIFY(waiting.waitForConnected(2000));
+        waiting.write(LaunchRequest{{"sorvanefiles://open"}, "/", {}}.encode());
+        QTest::qWait(300);
+        QCOMPARE(received.count(), 0);
+        // ...and is read once one of those has gone.
+        stalled.front()->abort();
+        QTRY_COMPARE(received.count(), 1);
     }
 };
 

@@ -12,11 +12,18 @@ for f in "$share/applications/sorvane-files.desktop" "$share/kio/servicemenus/so
     desktop-file-validate "$f"
 done
 grep -qx 'Exec=SorvaneFiles %U' "$share/applications/sorvane-files.desktop"
-grep -q '^MimeType=x-scheme-handler/sorvanefiles;inode/directory;application/x-sorvane-rules;$' \
+# The link scheme and the rule files only: claiming folders would make the app the
+# desktop's folder opener wherever no default is set.
+grep -qx 'MimeType=x-scheme-handler/sorvanefiles;application/x-sorvane-rules;' \
     "$share/applications/sorvane-files.desktop"
 update-mime-database "$share/mime"
 grep -q 'application/x-sorvane-rules:\*\.sorvrules' "$share/mime/globs2"
 test -x "$prefix/bin/SorvaneFiles"
+# The command-line tool Help tells users to run, and it runs from there.
+test -x "$prefix/bin/sorvane-files"
+"$prefix/bin/sorvane-files" --help >/dev/null
+# Dolphin ignores a service menu without its run bit.
+test -x "$share/kio/servicemenus/sorvane-files-tidy.desktop"
 test -x "$share/nautilus/scripts/Tidy with Sorvane File"
 test -f "$share/icons/hicolor/512x512/apps/sorvane-files.png"
 test -f "$share/sorvane-files/Fonts/PlusJakartaSans-Bold.ttf"

@@ -14,6 +14,7 @@
 #include "theme/Symbols.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
@@ -35,6 +36,15 @@ int runApp(int argc, char** argv) {
 
     const LaunchRequest request = LaunchRequest::ofThisProcess(QApplication::arguments());
     SingleInstance instance;
+    if (!instance.refusedFolder().isEmpty())
+        std::fprintf(stderr,
+                     "Sorvane File can’t use %s: it is not a private folder of this user. It uses its "
+                     "cache folder instead.\n",
+                     QFile::encodeName(instance.refusedFolder()).constData());
+    if (!instance.hasFolder()) {
+        std::fputs("Sorvane File found no private folder to run in.\n", stderr);
+        return 1;
+    }
     switch (instance.start(request)) {
     case SingleInstance::Role::forwarded:
         return 0;

@@ -47,8 +47,7 @@ Scenes* Scenes::create(QQmlEngine*, QJSEngine*) {
 bool Scenes::load(QQmlEngine& engine) {
     m_engine = &engine;
     m_main = makeWindow(engine, kMain);
-    if (!m_main) return false;
-    return true;
+    return m_main != nullptr;
 }
 
 void Scenes::showMain() {
@@ -61,11 +60,8 @@ void Scenes::showSettings() {
     if (m_settings) bringForward(m_settings);
 }
 
-} // namespace sorv::app
-
-namespace sorv::app {
-
 void Scenes::quit() {
+    emit quitRequested();
     QCoreApplication::quit();
 }
 

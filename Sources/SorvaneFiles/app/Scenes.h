@@ -1,8 +1,8 @@
 #pragma once
 // The app's windows: the main window (one, made at launch; closing it only hides it)
 // and the settings window (one, made the first time it is asked for). QML reaches them
-// as the singleton `Scenes`; without loaded windows (in tests) its calls do nothing.
-// Main thread only.
+// as the singleton `Scenes`, the very object the program loads its windows with; without
+// loaded windows its calls do nothing. Main thread only.
 
 #include <QObject>
 #include <QPointer>
@@ -11,8 +11,6 @@
 
 class QQmlEngine;
 class QJSEngine;
-
-class QQmlEngine;
 
 namespace sorv::app {
 
@@ -34,7 +32,15 @@ class Scenes : public QObject {
     /// Ends the app (closing its windows only hides them).
     Q_INVOKABLE void quit();
 
+  signals:
+    /// Quit was asked for, just before the app is told to end.
+    void quitRequested();
+
   private:
+    // Only `shared()` makes one: QML would build a second, windowless object of a type it
+    // can construct itself instead of asking `create`.
+    Scenes() = default;
+
     QPointer<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_main;
     QPointer<QQuickWindow> m_settings;

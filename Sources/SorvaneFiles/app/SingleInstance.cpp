@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <sys/stat.h>
@@ -30,28 +31,58 @@ QString ensurePrivate(const QString& path) {
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent), m_folder(folder.isEmpty() ? privateFolder() : folder) {
+    : QObject(parent), m_folder(folder.isEmpty() ? privateFolder(&m_refused) : folder) {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-            connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-                m_buffers.remove(socket);
-                socket->deleteLater();
-            });
-        }
-    });
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::takeConnections);
+}
+
+void SingleInstance::takeConnections() {
+    // A few at once: the rest wait in the server's queue (and behind it the system's), so
+    // many senders holding big messages cannot make the app hold them all.
+    while (m_buffers.size() < kMaxReading) {
+        QLocalSocket* socket = m_server.nextPendingConnection();
+        if (!socket) return;
+        m_buffers.insert(socket, {});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
+        // A sender gets a few seconds for its whole message.
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this, socket] { refuse(socket); });
+        deadline->start(m_deadlineMs);
+        if (socket->bytesAvailable() > 0) readFrom(socket);
+    }
+}
+
+void SingleInstance::refuse(QLocalSocket* socket) {
+    socket->abort();
+    drop(socket);
+}
+
+void SingleInstance::drop(QLocalSocket* socket) {
+    if (m_buffers.remove(socket) == 0) return;
+    socket->deleteLater();
+    QTimer::singleShot(0, this, &SingleInstance::takeConnections);
 }
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::privateFolder() {
+QString SingleInstance::privateFolder(QString* refused) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime)) {
         const QString folder = ensurePrivate(QDir(runtime).filePath("sorvane-files"));
         if (!folder.isEmpty()) return folder;
     }
-    return ensurePrivate(QDir(QDir::tempPath()).filePath(QString("sorvane-files-%1").arg(getuid())));
+    const QString shared = QDir(QDir::tempPath()).filePath(QString("sorvane-files-%1").arg(getuid()));
+    const QString folder = ensurePrivate(shared);
+    if (!folder.isEmpty()) return folder;
+    // Anyone may make that name in the shared temporary folder first. The user's cache
+    // folder is theirs alone.
+    if (refused) *refused = shared;
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(cache)) cache = QDir::homePath() + QStringLiteral("/.cache");
+    QDir().mkpath(cache);
+    return ensurePrivate(QDir(cache).filePath(QStringLiteral("sorvane-files-instance")));
 }
 
 QString SingleInstance::socketPath() const {
@@ -99,17 +130,20 @@ bool SingleInstance::listen() {
 }
 
 void SingleInstance::readFrom(QLocalSocket* socket) {
+    if (!m_buffers.contains(socket)) return;
     QByteArray& buffer = m_buffers[socket];
-    buffer += socket->readAll();
+    buffer += socket->read(LaunchRequest::kMaxBytes + 5 - buffer.size());
     if (buffer.size() < 4) return;
     const quint32 length = qFromBigEndian<quint32>(buffer.constData());
     if (length > quint32(LaunchRequest::kMaxBytes) || buffer.size() > qsizetype(length) + 4) {
-        socket->abort();
+        refuse(socket);
         return;
     }
     if (buffer.size() < qsizetype(length) + 4) return;
     const auto request = LaunchRequest::decode(buffer.mid(4));
-    m_buffers.remove(socket);
+    // One message per connection: whatever follows is not read.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    buffer.clear();
     socket->disconnectFromServer();
     if (request) emit received(*request);
 }

@@ -23,6 +23,7 @@
 // is always taken in, and written into the run sheet's state only while that run is shown.
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -60,12 +61,14 @@ class QJSEngine;
 namespace sorv {
 class Sorvane;
 struct Plan;
+struct RuleFile;
 } // namespace sorv
 
 namespace sorv::app {
 
 class AppServices;
 class Automation;
+class CancelSwitch;
 class AutomationHost;
 
 class AppModel : public QObject {
@@ -359,6 +362,7 @@ class AppModel : public QObject {
     bool followBookmarks(Profile& profile) const;
     std::optional<Profile> setupForFolder(const std::string& path) const;
     void importRuleFile(const QString& path);
+    void askRuleImport(const QString& fileName, const RuleFile& file);
 
     AppServices& m_services;
     std::shared_ptr<Life> m_life;
@@ -371,6 +375,8 @@ class AppModel : public QObject {
     Uuid m_selectedProfile;
     QString m_helpTopic;
     QPointer<PreviewState> m_preview;
+    // Stops the open preview's background work once another preview replaces it.
+    std::shared_ptr<CancelSwitch> m_previewCancel;
     QPointer<RunState> m_run;
     bool m_automationPaused = false;
     QString m_lastResult;
@@ -382,7 +388,10 @@ class AppModel : public QObject {
     std::optional<UpdateInfo> m_update;
     std::optional<DateTime> m_updateCheckedAt;
     std::optional<DateTime> m_lastUpdateAttempt;
-    std::optional<std::pair<QUrl, DateTime>> m_lastLink;
+    // Links handed over lately, each with when it last came: the same link again within
+    // the repeat window is one request, also among many links of one launch.
+    QHash<QUrl, DateTime> m_recentLinks;
+    qsizetype m_recentLinksPruneAt = 256;
     bool m_showOnboarding = false;
     QString m_alert;
     QVariantMap m_automationNotes;

@@ -8,6 +8,7 @@
 #include "model/AppServices.h"
 #include "ports/Clock.h"
 #include "ports/Dialogs.h"
+#include "ports/TaskRunner.h"
 
 #include "automation/AppLinks.h"
 #include "model/BuiltInRules.h"
@@ -20,10 +21,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace sorv::app {
@@ -61,14 +65,46 @@ const char* const kDemoFiles[] = {
     "Contact card.vcf",
 };
 
+// A rule file that could not be opened at all.
+struct RuleFileUnreadable {};
+
+// The bytes of a rule file, never waiting on it: only a regular file is read (a FIFO or a
+// device could block until another program writes to it), and at most the size limit;
+// anything larger is no rule file.
+std::string readRuleFileBytes(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw RuleFileUnreadable{};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxRuleFileBytes) {
+        ::close(fd);
+        throw RuleFile::ImportError::notARuleFile();
+    }
+    std::string bytes;
+    char chunk[65536];
+    while (true) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(chunk, size_t(got));
+        if (bytes.size() > size_t(kMaxRuleFileBytes)) {
+            ::close(fd);
+            throw RuleFile::ImportError::notARuleFile();
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
 QString rulesWord(std::size_t n) {
     return n == 1 ? QStringLiteral("rule") : QStringLiteral("rules");
 }
 
 // A folder path from a link: only "~", "~/…" or an absolute path, lexically cleaned.
 // Anything else (a relative path, "~other") would depend on where the app happens to
-// run or on other users, so it is ignored like a link that does not parse.
+// run or on other users, so it is ignored like a link that does not parse, and so is a
+// path longer than the system takes.
 std::optional<std::string> linkFolder(const std::string& text) {
+    if (text.size() >= PATH_MAX) return std::nullopt;
     std::string path;
     if (text == "~" || text.starts_with("~/"))
         path = path::homeDirectory() + text.substr(1);
@@ -79,6 +115,20 @@ std::optional<std::string> linkFolder(const std::string& text) {
     path = path::standardize(path);
     if (path.empty()) path = "/";
     return path;
+}
+
+// Whether a link's folder, as written, lies in a system place. Asked before anything
+// resolves it: "/proc/self/cwd" resolves to wherever the app runs.
+bool inSystemPlace(const std::string& path) {
+    if (Safety::isInDemoFolder(path)) return false;
+    for (const std::string& prefix : Safety::systemPrefixes()) {
+        if (!Safety::isUnder(path, prefix)) continue;
+        bool allowed = false;
+        for (const std::string& place : Safety::allowedUnderPrivate())
+            allowed = allowed || Safety::isUnder(path, place);
+        if (!allowed) return true;
+    }
+    return false;
 }
 
 // "“A”", "“A” and “B”", "“A”, “B” and “C”".
@@ -137,8 +187,15 @@ void AppModel::openFolderForPreview(const QUrl& folder, bool fromOutside) {
 
 void AppModel::handle(const QUrl& url) {
     const DateTime now = m_services.clock().now();
-    if (m_lastLink && m_lastLink->first == url && now.since(m_lastLink->second) < kRepeatWindow) return;
-    m_lastLink = {url, now};
+    const auto seen = m_recentLinks.constFind(url);
+    if (seen != m_recentLinks.cend() && now.since(*seen) < kRepeatWindow) return;
+    // Links older than the window are forgotten whenever the list has doubled, so a flood
+    // of distinct links costs a bounded amount of work per link.
+    if (m_recentLinks.size() >= m_recentLinksPruneAt) {
+        m_recentLinks.removeIf([&](const auto& entry) { return now.since(entry.value()) >= kRepeatWindow; });
+        m_recentLinksPruneAt = std::max<qsizetype>(256, 2 * m_recentLinks.size());
+    }
+    m_recentLinks.insert(url, now);
     if (url.isLocalFile()) {
         openFile(url);
         return;
@@ -159,8 +216,15 @@ void AppModel::handle(const QUrl& url) {
         return;
     }
     if (request->path)
-        if (const auto folder = linkFolder(*request->path))
+        if (const auto folder = linkFolder(*request->path)) {
+            if (inSystemPlace(*folder)) {
+                setAlert(
+                    QStringLiteral("This is a system folder. Tidying it could stop your computer or its apps "
+                                   "from working."));
+                return;
+            }
             openFolderForPreview(QUrl::fromLocalFile(q(*folder)), true);
+        }
 }
 
 void AppModel::openFile(const QUrl& url) {
@@ -176,23 +240,31 @@ void AppModel::openFile(const QUrl& url) {
 }
 
 void AppModel::importRuleFile(const QString& path) {
-    const QString fileName = QFileInfo(path).fileName();
-    RuleFile file;
-    try {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            setAlert(QStringLiteral("The file “") + fileName + QStringLiteral("” couldn’t be opened."));
-            return;
+    // Read off the main thread: even a regular file may sit on a slow disk.
+    m_services.tasks().run(TaskPriority::userInitiated, [this, life = m_life, path] {
+        QString error;
+        std::optional<RuleFile> file;
+        try {
+            file = RuleFile::decode(readRuleFileBytes(path.toStdString()));
+        } catch (const RuleFileUnreadable&) {
+            error = QStringLiteral("The file “") + QFileInfo(path).fileName() +
+                    QStringLiteral("” couldn’t be opened.");
+        } catch (const std::exception& e) {
+            error = q(e.what());
         }
-        if (in.size() > kMaxRuleFileBytes) throw RuleFile::ImportError::notARuleFile();
-        const QByteArray bytes = in.read(kMaxRuleFileBytes + 1);
-        if (bytes.size() > kMaxRuleFileBytes) throw RuleFile::ImportError::notARuleFile();
-        file = RuleFile::decode(std::string_view(bytes.constData(), size_t(bytes.size())));
-    } catch (const std::exception& e) {
-        setAlert(q(e.what()));
-        return;
-    }
-    const std::size_t n = RuleFile::importableRules(file).size();
+        post(life, [this, path, file, error] {
+            if (!error.isEmpty()) {
+                setAlert(error);
+                return;
+            }
+            askRuleImport(QFileInfo(path).fileName(), *file);
+        });
+    });
+}
+
+void AppModel::askRuleImport(const QString& fileName, const RuleFile& file) {
+    const std::vector<Rule> rules = RuleFile::importableRules(file);
+    const std::size_t n = rules.size();
     if (n == 0) {
         setAlert(QStringLiteral("“") + fileName + QStringLiteral("” has no custom rules to add."));
         return;
@@ -213,25 +285,29 @@ void AppModel::importRuleFile(const QString& path) {
         if (p.automation.isOn()) automatic.append(q(p.name));
         if (isSelected(p.id)) question.preselected = int(ids.size() - 1);
     }
+    QStringList trashing;
+    for (const Rule& r : rules)
+        if (r.trashes()) trashing.append(q(r.name));
     question.message = QStringLiteral("Add ") + QString::number(n) + QLatin1Char(' ') + rulesWord(n) +
                        QStringLiteral(" from “") + fileName + QStringLiteral("”?");
-    // The rules keep the switches the file gives them, and a setup that tidies by itself
-    // uses them without a preview: the question says both.
+    // A setup that tidies by itself would use new rules at its next automatic run, with no
+    // preview: there they go in switched off, and the question says so.
     question.informative =
         QStringLiteral("They go at the top of the folder setup you choose, switched on or off as "
                        "in the file.");
-    if (automatic.isEmpty()) {
-        question.informative += QStringLiteral(" Nothing is tidied until you preview and click Tidy.");
-    } else {
+    if (!automatic.isEmpty()) {
         const bool one = automatic.size() == 1;
-        question.informative += QLatin1Char(' ') + quotedList(automatic) +
-                                (one ? QStringLiteral(" tidies by itself: it uses")
-                                     : QStringLiteral(" tidy by themselves: they use")) +
-                                QStringLiteral(" new rules at the next automatic run, without a preview.");
-        if (automatic.size() < question.choices.size())
-            question.informative +=
-                QStringLiteral(" Other setups tidy nothing until you preview and click Tidy.");
+        question.informative += QStringLiteral(" In ") + quotedList(automatic) +
+                                (one ? QStringLiteral(", which tidies by itself,")
+                                     : QStringLiteral(", which tidy by themselves,")) +
+                                QStringLiteral(" they go in switched off: switch on the ones you want "
+                                               "once a preview shows what they do.");
     }
+    question.informative += QStringLiteral(" Nothing is tidied until you preview and click Tidy.");
+    if (!trashing.isEmpty())
+        question.informative += QLatin1Char(' ') + quotedList(trashing) +
+                                (trashing.size() == 1 ? QStringLiteral(" moves items to the Trash.")
+                                                      : QStringLiteral(" move items to the Trash."));
     question.accept = QStringLiteral("Add Rules");
     question.cancel = QStringLiteral("Cancel");
     const std::optional<int> answer = m_services.dialogs().askRuleImport(question);
@@ -242,7 +318,10 @@ void AppModel::importRuleFile(const QString& path) {
                  QStringLiteral("” was removed meanwhile, so no rules were added."));
         return;
     }
-    RuleFile::importRules(file, *setup);
+    const std::size_t added = RuleFile::importRules(file, *setup);
+    if (setup->automation.isOn())
+        for (std::size_t i = 0; i < added && i < setup->rules.size(); ++i)
+            setup->rules[i].enabled = false;
     save(*setup);
     selectProfile(setup->id);
     setAlert(QStringLiteral("Added ") + QString::number(n) + QLatin1Char(' ') + rulesWord(n) +

@@ -66,12 +66,19 @@ void AppModel::startPreview(const Profile& profile, RunTrigger trigger, bool tem
     if (m_preview) m_preview->deleteLater();
     m_preview = state;
     emit previewChanged();
+    // The new preview supersedes the one before: its work stops (or never starts), so a
+    // burst of requests leaves one preview working, not one per request.
+    if (m_previewCancel) m_previewCancel->set();
+    auto cancel = std::make_shared<CancelSwitch>();
+    m_previewCancel = cancel;
     m_previewWork.run(
         TaskPriority::userInitiated,
-        [engine = m_engine, profile] {
+        [engine = m_engine, profile, cancel] {
             PreviewResult result;
+            if (cancel->isSet()) return result;
             try {
-                result.plan = std::make_shared<Plan>(engine->preview(profile, RunTrigger::manual));
+                result.plan = std::make_shared<Plan>(
+                    engine->preview(profile, RunTrigger::manual, [cancel] { return cancel->isSet(); }));
             } catch (const SorvError& e) {
                 result.error = q(e.what());
                 result.needsAccess = e.code() == SorvError::Code::noAccess;

@@ -14,7 +14,15 @@ MenuBar {
     required property Item focusItem
     property Item editorAtOpen: null
 
-    Menu {
+    Accessible.name: "Menu bar"
+    // A screen reader reads "&File" as "File" ("&&" stands for "&").
+    delegate: MenuBarItem {
+        id: title
+
+        Accessible.name: title.text.replace(/&(&?)/g, "$1")
+    }
+
+    AppMenu {
         title: "&File"
         MenuEntry {
             text: "Add Folder…"
@@ -34,13 +42,13 @@ MenuBar {
         }
     }
 
-    Menu {
+    AppMenu {
         title: "&Edit"
         onAboutToShow: root.editorAtOpen = root.focusItem
         MenuEntry {
             text: AppModel.undoTitle.length > 0 ? AppModel.undoTitle : "Undo"
             keys: "Ctrl+Z"
-            enabled: root.commands.undoEnabled(root.editorAtOpen)
+            enabled: root.commands.hasUndoableRun || root.commands.isTextItem(root.editorAtOpen)
             onTriggered: root.commands.undo(root.editorAtOpen)
         }
         MenuEntry {
@@ -50,7 +58,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    AppMenu {
         title: "&Tidy"
         MenuEntry {
             text: "Preview Selected Folder"
@@ -75,7 +83,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    AppMenu {
         title: "&Help"
         MenuEntry {
             text: "Sorvane File Help"
@@ -93,13 +101,14 @@ MenuBar {
         onActivated: Scenes.showSettings()
     }
     Shortcut {
-        sequences: [StandardKey.Quit, "Ctrl+Q"]
+        // One binding only: the same key listed twice is ambiguous and never fires.
+        sequence: "Ctrl+Q"
         onActivated: Scenes.quit()
     }
     // A text field keeps Ctrl+Z while it has typing to undo; otherwise it reaches here.
     Shortcut {
         sequences: [StandardKey.Undo]
-        enabled: root.commands.undoEnabled(root.focusItem)
+        enabled: root.commands.hasUndoableRun || root.commands.isTextItem(root.focusItem)
         onActivated: root.commands.undo(root.focusItem)
     }
     Shortcut {

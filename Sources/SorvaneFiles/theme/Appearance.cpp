@@ -16,7 +16,14 @@ Appearance::Appearance(ColorSchemeSource& desktop, const QPalette& startPalette,
     : QObject(parent), m_desktop(desktop),
       m_startDark(startPalette.color(QPalette::Window).lightnessF() < 0.5) {
     m_dark = m_startDark;
-    connect(&m_desktop, &ColorSchemeSource::changed, this, [this] { update(); });
+    // Each change repaints every window: a burst of them is applied once, at the newest
+    // value, at most once a frame.
+    m_pending.setSingleShot(true);
+    m_pending.setInterval(kFrameMs);
+    connect(&m_pending, &QTimer::timeout, this, [this] { update(); });
+    connect(&m_desktop, &ColorSchemeSource::changed, this, [this] {
+        if (!m_pending.isActive()) m_pending.start();
+    });
     if (auto preferred = m_desktop.preferred()) m_dark = *preferred == ColorScheme::dark;
 }
 

@@ -2,7 +2,8 @@
 // Whether the app draws itself dark or light, decided in this order:
 //   1. SORVANE_FILES_APPEARANCE, "dark" or "light" in any letter case (set once at
 //      launch, any other value is passed over);
-//   2. the desktop's preferred colour scheme, followed live while the app runs;
+//   2. the desktop's preferred colour scheme, followed live while the app runs (a burst
+//      of changes is applied once, at most once a frame);
 //   3. the lightness of the window colour of the palette the app started with.
 // It installs the matching Fusion palette, with the brand accent as the highlight, so
 // that the standard controls follow too. Main thread only.
@@ -11,6 +12,7 @@
 
 #include <QObject>
 #include <QPalette>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -40,6 +42,8 @@ class Appearance : public QObject {
     bool dark() const { return m_dark; }
     /// The palette the standard controls get for a scheme.
     static QPalette palette(bool dark);
+    /// The shortest time between two applied changes of the desktop's scheme.
+    static constexpr int kFrameMs = 16;
 
   signals:
     void darkChanged();
@@ -52,6 +56,7 @@ class Appearance : public QObject {
     std::optional<ColorScheme> m_forced;
     bool m_dark = false;
     bool m_installed = false;
+    QTimer m_pending;
 };
 
 } // namespace sorv::app

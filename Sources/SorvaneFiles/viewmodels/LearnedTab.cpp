@@ -34,6 +34,8 @@ LearnedTab::LearnedTab(QObject* parent) : LearnedTab(AppModel::shared(), parent)
 
 LearnedTab::LearnedTab(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
     connect(&m_model, &AppModel::learningChanged, this, &LearnedTab::learningChanged);
+    // A suggestion's line names its setup: a renamed or removed setup changes it.
+    connect(&m_model, &AppModel::profilesChanged, this, &LearnedTab::learningChanged);
 }
 
 bool LearnedTab::learningEnabled() const {

@@ -8,7 +8,13 @@ namespace sorv::app {
 
 MenuCommands::MenuCommands(QObject* parent) : MenuCommands(AppModel::shared(), parent) {}
 
-MenuCommands::MenuCommands(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {}
+MenuCommands::MenuCommands(AppModel& model, QObject* parent) : QObject(parent), m_model(model) {
+    connect(&m_model, &AppModel::lastUndoableChanged, this, &MenuCommands::hasUndoableRunChanged);
+}
+
+bool MenuCommands::hasUndoableRun() const {
+    return !m_model.lastUndoableRunID().isEmpty();
+}
 
 bool MenuCommands::isTextEditor(const QObject* focus) {
     return focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"));

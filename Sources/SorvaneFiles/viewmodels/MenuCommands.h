@@ -18,6 +18,8 @@ class AppModel;
 class MenuCommands : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    /// A tidy can be undone; follows the model's last undoable run.
+    Q_PROPERTY(bool hasUndoableRun READ hasUndoableRun NOTIFY hasUndoableRunChanged)
 
   public:
     /// What the Edit menu's Undo acts on.
@@ -32,7 +34,11 @@ class MenuCommands : public QObject {
     static bool undoEnabled(bool focusIsText, bool hasUndoableRun) { return focusIsText || hasUndoableRun; }
     static UndoTarget undoTarget(bool focusIsText, bool textCanUndo, bool hasUndoableRun);
 
-    Q_INVOKABLE bool undoEnabled(QObject* focus) const;
+    bool hasUndoableRun() const;
+    /// Undo's enabled state for a focus item. Not for bindings, which would follow the focus
+    /// item only: they read `hasUndoableRun || isTextItem(focus)`.
+    bool undoEnabled(QObject* focus) const;
+    Q_INVOKABLE bool isTextItem(QObject* focus) const { return isTextEditor(focus); }
     Q_INVOKABLE void undo(QObject* focus);
     Q_INVOKABLE void redo(QObject* focus);
 
@@ -42,6 +48,9 @@ class MenuCommands : public QObject {
     Q_INVOKABLE void showHistory();
     Q_INVOKABLE void findDuplicates();
     Q_INVOKABLE void setAutomationPaused(bool paused);
+
+  signals:
+    void hasUndoableRunChanged();
 
   private:
     AppModel& m_model;

@@ -22,6 +22,13 @@ TestCase {
         PrimaryButton { id: destructive; text: "Delete"; destructive: true }
         BrandButton { id: brand; text: "Add" }
         BrandLinkButton { id: link; text: "Show details" }
+        AppButton { id: plain; text: "Choose…" }
+        SymbolButton { id: symbolic; symbol: "minus.circle"; text: "Remove" }
+    }
+
+    SignalSpy {
+        id: clicks
+        signalName: "clicked"
     }
 
     function fillOf(button) {
@@ -79,9 +86,27 @@ TestCase {
     }
 
     function test_everyButtonTakesTheKeyboardFocus() {
-        for (const button of [primary, destructive, brand, link]) {
+        for (const button of [primary, destructive, brand, link, plain, symbolic]) {
             verify(button.activeFocusOnTab)
             verify(button.Accessible.name.length > 0)
+        }
+    }
+
+    function test_theFocusedButtonIsPressedByReturnEnterAndSpace() {
+        for (const button of [primary, destructive, brand, link, plain, symbolic]) {
+            clicks.clear()
+            clicks.target = button
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(clicks.count, 1, button.text + " by Return")
+            keyClick(Qt.Key_Enter)
+            compare(clicks.count, 2, button.text + " by Enter")
+            keyClick(Qt.Key_Space)
+            compare(clicks.count, 3, button.text + " by Space")
+            button.enabled = false
+            keyClick(Qt.Key_Return)
+            compare(clicks.count, 3, button.text + " disabled")
+            button.enabled = true
         }
     }
 }

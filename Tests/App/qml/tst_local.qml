@@ -2,46 +2,41 @@ import QtQuick
 import QtTest
 import Sorvane
 
-// View-local state: a view takes its starting value once, when it is made, and keeps
-// what it holds for as long as it lives; only a new instance (a new identity) starts
-// over. In QML that is a plain property assigned once in Component.onCompleted (never a
-// binding, which would follow the source), and a Loader or a fresh delegate for a new
-// identity.
+// View-local state in a real view: the ignore list's pattern field keeps what was typed
+// and not yet added for as long as the tab lives, however often the list is
+// loaded again; only a new tab (a new identity) starts over, empty.
 TestCase {
     name: "Local"
     when: windowShown
     visible: true
-
-    QtObject {
-        id: owner
-        property string value: "first"
-    }
-
-    component Editor: Item {
-        required property string initial
-        property string draft
-        Component.onCompleted: draft = initial
-    }
+    width: 600
+    height: 400
 
     Loader {
         id: loader
-        sourceComponent: Editor {
-            initial: owner.value
-        }
+        width: 600
+        height: 400
+        sourceComponent: IgnoreSettings {}
     }
 
-    function test_keepsItsFirstValueUntilANewIdentity() {
+    function test_aTypedPatternLivesAsLongAsItsTab() {
+        fixture.clear()
         const first = loader.item
-        compare(first.draft, "first")
-        owner.value = "second"
-        compare(first.initial, "second")
-        compare(first.draft, "first")
-        first.draft = "edited"
-        compare(loader.item.draft, "edited")
+        first.load()
+        const field = findChild(first, "pattern")
+        field.forceActiveFocus()
+        keyClick(Qt.Key_D)
+        keyClick(Qt.Key_R)
+        compare(first.newEntry, "dr")
+        // The tab shown again loads the stored list afresh: the draft stays.
+        first.load()
+        compare(field.text, "dr")
+        compare(first.newEntry, "dr")
 
         loader.active = false
         loader.active = true
         verify(loader.item !== first)
-        compare(loader.item.draft, "second")
+        compare(loader.item.newEntry, "")
+        compare(findChild(loader.item, "pattern").text, "")
     }
 }

@@ -109,6 +109,22 @@ Item {
             compare(pause.checked, false)
         }
 
+        // The test program runs from its build folder, which cannot be registered at login.
+        function test_general_refused_open_at_login_shows_off_again() {
+            const tab = createTemporaryObject(generalTab, top)
+            const row = find(tab, "launchAtLogin")
+            const toggle = find(row, "switch")
+            waitForRendering(tab)
+            mouseClick(toggle)
+            verify(AppModel.alert.indexOf("Couldn’t change Open at Login") === 0, AppModel.alert)
+            verify(!AppModel.launchAtLogin)
+            compare(toggle.checked, false, "the switch shows the unchanged state")
+            AppModel.alert = ""
+            mouseClick(row.children[0])
+            compare(toggle.checked, false, "also when the label was clicked")
+            AppModel.alert = ""
+        }
+
         function test_ignore_add_trims_refuses_duplicates_and_stores() {
             const tab = createTemporaryObject(ignoreTab, top)
             tab.load()

@@ -123,6 +123,47 @@ Item {
             tryVerify(function() { const h = findChild(view, "heading"); return h && h.text === "Welcome to Sorvane File" })
         }
 
+        // Tab, Return and Escape alone see the guide through, and the focus never rests on
+        // a button a page hid.
+        function test_the_guide_by_keyboard_alone() {
+            fixture.setFolderAnswer("")
+            const view = createTemporaryObject(sheet, top)
+            tryVerify(function() { return findChild(view, "next") !== null && findChild(view, "next").visible })
+            const next = findChild(view, "next")
+            keyClick(Qt.Key_Tab)
+            while (top.Window.activeFocusItem !== next) keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Return)
+            compare(findChild(view, "heading").text, "Try it safely first")
+            verify(next.activeFocus, "Next keeps the focus while it is shown")
+            keyClick(Qt.Key_Return)
+            compare(findChild(view, "heading").text, "Add your first folder")
+            tryVerify(function() { const f = top.Window.activeFocusItem; return f && f !== next && f.visible },
+                      1000, "the focus left the hidden Next for a shown button")
+            let choose = findChild(view, "chooseFolder")
+            for (let i = 0; i < 8 && top.Window.activeFocusItem !== choose; ++i) {
+                keyClick(Qt.Key_Tab)
+                verify(top.Window.activeFocusItem.visible, "Tab reaches only shown buttons")
+            }
+            compare(top.Window.activeFocusItem, choose)
+            const asked = fixture.folderQuestions()
+            keyClick(Qt.Key_Return)
+            compare(fixture.folderQuestions(), asked + 1, "Return pressed Choose…")
+            verify(AppModel.showOnboarding, "a cancelled choice stays on the page")
+            keyClick(Qt.Key_Escape)
+            verify(!AppModel.showOnboarding, "Escape skips the guide")
+            compare(fixture.setting("onboarded"), "true")
+        }
+
+        function test_back_to_the_first_page_keeps_the_focus_shown() {
+            const view = createTemporaryObject(guide, top)
+            view.step = 1
+            const back = findChild(view, "back")
+            back.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(view.step, 0)
+            tryVerify(function() { return findChild(view, "next").activeFocus })
+        }
+
         function test_screenshots() {
             fixture.makeHomeFolder("Downloads")
             fixture.makeHomeFolder("Desktop")

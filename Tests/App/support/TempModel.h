@@ -2,7 +2,7 @@
 // An app model on fakes of every desktop service: on a fresh temporary data folder, or
 // (with `Engine::none`) on one that cannot be opened, so it keeps no engine. Folder
 // dialogs answer `dialogs.folderAnswer` (cancelled while it is empty); background work
-// waits in `tasks` until the test runs it.
+// waits in `tasks` until the test runs it; update checks ask `updates`.
 
 #include "model/AppModel.h"
 #include "model/AppServices.h"
@@ -12,6 +12,7 @@
 #include "ports/fakes/FakeLoginItem.h"
 #include "ports/fakes/FakeTaskRunner.h"
 #include "ports/fakes/FakeTimers.h"
+#include "ports/fakes/FakeUpdateSource.h"
 #include "ports/fakes/FakeWorkspace.h"
 #include "ports/linux/SystemClock.h"
 
@@ -43,7 +44,9 @@ struct TempModel {
     FakeDialogs dialogs;
     FakeLoginItem loginItem;
     FakeFileManager fileManager;
-    AppServices services{{workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager}};
+    FakeUpdateSource updates; // answers nothing unless told
+    AppServices services{{workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager},
+                         {nullptr, &updates, nullptr}};
     std::unique_ptr<AppModel> model;
 };
 

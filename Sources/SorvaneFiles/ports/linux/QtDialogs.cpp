@@ -43,12 +43,15 @@ std::optional<int> QtDialogs::askRuleImport(const RuleImportQuestion& question) 
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Sorvane File"));
     auto* layout = new QVBoxLayout(&dialog);
+    // The texts carry file and setup names: never read as markup.
     auto* message = new QLabel(question.message);
+    message->setTextFormat(Qt::PlainText);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
     message->setWordWrap(true);
     auto* informative = new QLabel(question.informative);
+    informative->setTextFormat(Qt::PlainText);
     informative->setWordWrap(true);
     auto* choices = new QComboBox;
     choices->addItems(question.choices);

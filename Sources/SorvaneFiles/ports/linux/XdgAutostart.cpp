@@ -70,7 +70,35 @@ QString XdgAutostart::execValue(const QString& program) {
 }
 
 bool XdgAutostart::isEnabled() const {
-    return QFile::exists(entryPath());
+    return isEnabledEntry(entryPath());
+}
+
+bool XdgAutostart::isEnabledEntry(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // An entry is small; one far larger is not ours and reads as off.
+    if (file.size() > 64 * 1024) return false;
+    // Only the main group counts, and within it the last value of a key, as the desktop
+    // reads it. "Hidden" means the entry is deleted; GNOME's own switch turns it off.
+    bool inMain = false;
+    bool hidden = false;
+    bool gnomeEnabled = true;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            inMain = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMain) continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0) continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if (key == "Hidden") hidden = value == "true";
+        if (key == "X-GNOME-Autostart-enabled") gnomeEnabled = value != "false";
+    }
+    return !hidden && gnomeEnabled;
 }
 
 std::optional<QString> XdgAutostart::setEnabled(bool enabled) {

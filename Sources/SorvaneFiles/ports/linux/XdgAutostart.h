@@ -18,6 +18,9 @@ class XdgAutostart : public LoginItem {
     bool isEnabled() const override;
     std::optional<QString> setEnabled(bool enabled) override;
 
+    /// Whether the entry at `path` starts the program at login: it exists, and neither
+    /// "Hidden=true" nor "X-GNOME-Autostart-enabled=false" switches it off.
+    static bool isEnabledEntry(const QString& path);
     /// The entry's file.
     QString entryPath() const;
     /// The entry's "Exec=" value for a program path: quoted and escaped by the desktop

@@ -5,15 +5,13 @@ import Sorvane
 
 // A button that reads as a link: its label in `color`, no padding, the whole label the
 // hit area, and the pointing hand over it.
-Button {
+AppButton {
     id: root
 
     property color color: Theme.accent
 
     padding: 0
     opacity: Theme.buttonOpacity(root.enabled, root.down, 0.6)
-    focusPolicy: Qt.StrongFocus
-    Accessible.name: root.text
 
     contentItem: Text {
         text: root.text

@@ -5,7 +5,7 @@ import Sorvane
 
 // The shape the brand's filled buttons share: a capsule in `fill` with the label in
 // `ink`, faded while pressed or disabled, ringed while it has the keyboard focus.
-Button {
+AppButton {
     id: root
 
     property color fill: Theme.action
@@ -13,8 +13,6 @@ Button {
     property real pressedOpacity: 0.8
 
     opacity: Theme.buttonOpacity(root.enabled, root.down, root.pressedOpacity)
-    focusPolicy: Qt.StrongFocus
-    Accessible.name: root.text
 
     contentItem: Text {
         text: root.text

@@ -106,6 +106,8 @@ SplitView {
         contentWidth: availableWidth
         contentHeight: stack.visible ? stack.implicitHeight + 56 : 0
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        ScrollBar.vertical.Accessible.name: "Scroll the help text"
+        ScrollBar.horizontal.Accessible.name: "Scroll the help text sideways"
 
         ColumnLayout {
             id: stack

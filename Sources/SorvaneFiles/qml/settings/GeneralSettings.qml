@@ -72,7 +72,7 @@ ScrollView {
                     onActivated: (index) => root.days = tab.retentionChoices[index].days
                 }
             }
-            Button {
+            AppButton {
                 objectName: "welcomeAgain"
                 horizontalPadding: 12
                 text: "Show the Welcome Guide Again"
@@ -93,7 +93,7 @@ ScrollView {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                Button {
+                AppButton {
                     objectName: "checkNow"
                     horizontalPadding: 12
                     text: "Check Now"

@@ -118,13 +118,13 @@ Pane {
                 onTextEdited: root.newEntry = field.text
                 onAccepted: root.add()
             }
-            Button {
+            AppButton {
                 objectName: "add"
                 text: "Add"
                 enabled: editor.canAdd(root.newEntry)
                 onClicked: root.add()
             }
-            Button {
+            AppButton {
                 id: chooseButton
 
                 objectName: "choose"

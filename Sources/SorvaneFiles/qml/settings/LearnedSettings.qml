@@ -86,12 +86,12 @@ Pane {
                             maximumLineCount: 1
                         }
                     }
-                    Button {
+                    AppButton {
                         text: "Add Rule"
                         Accessible.description: suggestion.modelData.summary
                         onClicked: tab.acceptSuggestion(suggestion.modelData.id)
                     }
-                    Button {
+                    AppButton {
                         text: "Dismiss"
                         Accessible.description: suggestion.modelData.summary
                         onClicked: tab.dismissSuggestion(suggestion.modelData.id)
@@ -185,7 +185,7 @@ Pane {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            AppButton {
                 objectName: "reset"
                 horizontalPadding: 12
                 text: "Reset Everything Learned…"
@@ -212,11 +212,11 @@ Pane {
         }
 
         footer: DialogButtonBox {
-            Button {
+            AppButton {
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            AppButton {
                 objectName: "confirmResetButton"
                 text: "Reset"
                 palette.button: Theme.destructiveFill

@@ -5,14 +5,13 @@ import Sorvane
 
 // A borderless button that shows only a symbol. `text` is its label (shown as a tool tip);
 // give it an accessible name that says what it acts on.
-ToolButton {
+AppButton {
     id: root
 
     required property string symbol
     property color tint: root.palette.placeholderText
 
     flat: true
-    focusPolicy: Qt.StrongFocus
     padding: 4
     ToolTip.visible: root.hovered && root.text.length > 0
     ToolTip.text: root.text

@@ -4,13 +4,17 @@ import QtQuick.Controls
 import Sorvane
 
 // The welcome guide as a sheet over the main window's content, shown while
-// AppModel.showOnboarding is true. Only the guide's own buttons close it; each showing
-// makes a new guide. The content beneath is dimmed and takes no clicks, while the menu bar
-// stays usable (Settings, Quit).
-Item {
+// AppModel.showOnboarding is true. Only the guide's own buttons (and Escape, which skips)
+// close it; each showing makes a new guide. The content beneath is dimmed and takes no
+// clicks, while the menu bar stays usable (Settings, Quit). The sheet is part of the
+// window's own content, not a popup, so it takes the window's colours through every
+// change of appearance.
+FocusScope {
     id: root
 
     visible: AppModel.showOnboarding
+    focus: root.visible
+    onVisibleChanged: if (root.visible) root.forceActiveFocus(Qt.PopupFocusReason)
 
     Rectangle {
         anchors.fill: parent
@@ -23,20 +27,12 @@ Item {
         }
     }
 
-    Popup {
+    Loader {
         id: sheet
 
         anchors.centerIn: parent
-        modal: false
-        closePolicy: Popup.NoAutoClose
-        padding: 0
+        active: root.visible
         focus: true
-        visible: AppModel.showOnboarding
-
-        contentItem: Loader {
-            active: sheet.visible
-            focus: true
-            source: "OnboardingView.qml"
-        }
+        source: "OnboardingView.qml"
     }
 }

@@ -27,14 +27,30 @@ Pane {
     function next() {
         if (root.step <= 1) root.step = root.step + 1
     }
+    // A page change can hide the focused button (Next on the last page, Back on the
+    // first): the focus then moves to the page's first shown button, never stays on a
+    // hidden one.
+    function keepFocusShown() {
+        const focused = root.Window.activeFocusItem
+        if (focused && focused !== root && focused.visible) return
+        if (nextButton.visible) nextButton.forceActiveFocus(Qt.TabFocusReason)
+        else if (folderChoices.count > 0) folderChoices.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+        else chooseButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    onStepChanged: Qt.callLater(root.keepFocusShown)
 
     implicitWidth: 520
     width: 520
     padding: 30
     font.pixelSize: 13
     focus: true
+    // Return is Next's unless a focused button takes it; Escape skips the guide.
     Keys.onReturnPressed: root.next()
     Keys.onEnterPressed: root.next()
+    Keys.onEscapePressed: guide.finish()
+    Accessible.role: Accessible.Dialog
+    Accessible.name: root.pages[root.page].heading
 
     OnboardingGuide {
         id: guide
@@ -112,15 +128,19 @@ Pane {
             visible: root.page === 2
 
             Repeater {
+                id: folderChoices
+
                 model: guide.quickChoices
-                delegate: Button {
+                delegate: AppButton {
                     required property var modelData
                     horizontalPadding: 12
                     text: modelData.title
                     onClicked: guide.addFolder(modelData.path)
                 }
             }
-            Button {
+            AppButton {
+                id: chooseButton
+
                 objectName: "chooseFolder"
                 horizontalPadding: 12
                 text: "Choose…"
@@ -132,7 +152,7 @@ Pane {
             Layout.fillWidth: true
             spacing: 12
 
-            Button {
+            AppButton {
                 objectName: "back"
                 text: "Back"
                 visible: root.step >= 1
@@ -148,6 +168,8 @@ Pane {
                 onClicked: guide.finish()
             }
             BrandButton {
+                id: nextButton
+
                 objectName: "next"
                 text: "Next"
                 visible: root.step <= 1

@@ -2,9 +2,10 @@ import QtQuick
 import QtTest
 import Sorvane
 
-// Writes the gallery of the shared look, light and dark, under build/screenshots.
+// Not a test: it only draws the gallery of the shared look, light and dark, into
+// build/screenshots for a person to look at.
 TestCase {
-    name: "Gallery"
+    name: "GalleryScreenshots"
     when: windowShown
     visible: true
 
@@ -27,7 +28,7 @@ TestCase {
         grabImage(gallery).save(screenshotDir + "/" + file)
     }
 
-    function test_screenshots() {
+    function test_drawTheGalleryScreenshots() {
         shoot(1, true, "gallery-dark.png")
         shoot(2, false, "gallery-light.png")
     }
