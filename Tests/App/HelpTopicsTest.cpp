@@ -187,10 +187,16 @@ class HelpTopicsTest : public QObject {
         HelpTopicList list;
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         // What the list view shows, row by row, through the model's own roles.
-        const QStringList titles = {
-            "Getting started",           "Rules",      "Automatic tidying",
-            "Undo and History",          "Duplicates", "What’s never touched",
-            "Learning from what you do", "Updates",    "File manager, links and terminal"};
+        const QStringList titles = {"Getting started",
+                                    "Rules",
+                                    "Automatic tidying",
+                                    "Undo and History",
+                                    "Duplicates",
+                                    "What’s never touched",
+                                    "Learning from what you do",
+                                    "Updates",
+                                    "File manager, links and terminal",
+                                    HelpContent::kPermissionsTitle};
         QCOMPARE(list.rowCount(), int(titles.size()));
         const QHash<int, QByteArray> roles = list.roleNames();
         const int titleRole = roles.key("title"), symbolRole = roles.key("symbol"),

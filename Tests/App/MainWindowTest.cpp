@@ -151,7 +151,7 @@ class MainWindowTest : public QObject {
     }
 
     void closeEverything() {
-        for (const QString& title : {"&File", "&Edit", "&Tidy", "&Help"})
+        for (const QString title : {"&File", "&Edit", "&Tidy", "&Help"})
             if (QObject* menu = menuTitled(title)) QMetaObject::invokeMethod(menu, "close");
         model().setPreview(nullptr);
         model().setRun(nullptr);
@@ -365,7 +365,7 @@ class MainWindowTest : public QObject {
         model().executePreview("Tidying");
         world->tasks.runAll();
         QTRY_VERIFY(model().undoTitle().contains("whole family"));
-        for (const QString& title : {"&File", "&Edit", "&Tidy", "&Help"}) {
+        for (const QString title : {"&File", "&Edit", "&Tidy", "&Help"}) {
             closeEverything();
             QVERIFY(openMenu(title));
             for (QQuickItem* item : entriesOf(menuTitled(title))) {
@@ -468,8 +468,9 @@ class MainWindowTest : public QObject {
     void outsideTextIsShownAsPlainText() {
         QTcpServer tracker;
         QVERIFY(tracker.listen(QHostAddress::LocalHost));
-        const QString markup =
-            QString("<img src=\"http://127.0.0.1:%1/track.png\"><br>Forged line").arg(tracker.serverPort());
+        const QString markup = QString("<img src=\"http://127.0.0.1:%1/track.png\"><br>Forged line evil")
+                                   .arg(tracker.serverPort()) +
+                               QChar(0x202E) + "txt.exe";
         model().handle(
             QUrl("sorvanefiles://preview?profile=" + QString::fromLatin1(QUrl::toPercentEncoding(markup))));
         QTRY_VERIFY(model().alert().contains("<img"));
@@ -478,6 +479,10 @@ class MainWindowTest : public QObject {
         QTRY_VERIFY(shown(label));
         QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
         QVERIFY(label->property("text").toString().contains("<img src="));
+        // The name's direction mark is shown, not obeyed.
+        QVERIFY(!label->property("text").toString().contains(QChar(0x202E)));
+        QVERIFY2(label->property("text").toString().contains("evil\\u202etxt.exe", Qt::CaseInsensitive),
+                 qPrintable(label->property("text").toString()));
         QTest::qWait(500);
         QVERIFY2(!tracker.hasPendingConnections(), "the alert fetched the image of a name");
         // OK has the focus: Return closes the alert.
@@ -528,9 +533,10 @@ class MainWindowTest : public QObject {
         QStringList texts;
         QTimer::singleShot(0, [&] {
             QDialog* dialog = nullptr;
-            QTest::qWaitFor(
-                [&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 3000);
-            if (!dialog) return;
+            if (!QTest::qWaitFor(
+                    [&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); },
+                    3000))
+                return;
             for (QLabel* label : dialog->findChildren<QLabel*>()) {
                 formats.append(label->textFormat());
                 texts.append(label->text());

@@ -99,6 +99,7 @@ class OutsideRequestsTest : public QObject {
 
     void aFifoNamedLikeARuleFileIsNeverWaitedOn() {
         TempModel t;
+        t.tasks.runAll(); // start-up's own work
         t.model->save(setupFor(makeFolder("Target"), "Target"));
         const QString fifo = QDir::home().filePath("Trap.sorvrules");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -112,6 +113,7 @@ class OutsideRequestsTest : public QObject {
 
     void aFloodOfLinksLeavesOnePreviewWorking() {
         TempModel t;
+        t.tasks.runAll(); // start-up's own work
         QList<QUrl> links;
         for (int i = 0; i < 40; ++i)
             links.append(QUrl("sorvanefiles://preview?path=" +

@@ -21,6 +21,22 @@ using namespace sorv::app;
 
 Q_DECLARE_METATYPE(sorv::app::LaunchRequest)
 
+namespace {
+// Senders that announce a 1,000-byte message, send its first byte and never the rest.
+std::vector<std::unique_ptr<QLocalSocket>> stalledSenders(const SingleInstance& primary, int count) {
+    std::vector<std::unique_ptr<QLocalSocket>> out;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(primary.socketPath());
+        if (!socket->waitForConnected(2000)) break;
+        socket->write(QByteArray::fromHex("000003e8") + "{");
+        socket->waitForBytesWritten(2000);
+        out.push_back(std::move(socket));
+    }
+    return out;
+}
+} // namespace
+
 class SingleInstanceTest : public QObject {
     Q_OBJECT
   private slots:
@@ -119,8 +135,17 @@ class SingleInstanceTest : public QObject {
     }
 
     void withoutARuntimeFolderAnotherUserCannotTakeThePlace() {
-        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-        const QByteArray tmp = qgetenv("TMPDIR");
+        // The environment comes back however the test ends.
+        struct Restore {
+            QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), tmp = qgetenv("TMPDIR");
+            ~Restore() {
+                qputenv("XDG_RUNTIME_DIR", runtime);
+                if (tmp.isEmpty())
+                    qunsetenv("TMPDIR");
+                else
+                    qputenv("TMPDIR", tmp);
+            }
+        } restore;
         QTemporaryDir shared;
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", QFile::encodeName(shared.path()));
@@ -136,18 +161,18 @@ class SingleInstanceTest : public QObject {
         struct stat st {};
         QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
-        // The app still starts, and a second launch still reaches it.
+        // The app still starts there and takes requests.
         SingleInstance primary;
         QCOMPARE(primary.refusedFolder(), taken);
         QCOMPARE(primary.start({}), SingleInstance::Role::primary);
         QVERIFY(primary.listen());
-        SingleInstance second;
-        QCOMPARE(second.start({}, 0), SingleInstance::Role::forwarded);
-        qputenv("XDG_RUNTIME_DIR", runtime);
-        if (tmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmp);
+        QVERIFY(primary.socketPath().startsWith(folder + "/"));
+        QSignalSpy received(&primary, &SingleInstance::received);
+        QLocalSocket socket;
+        socket.connectToServer(primary.socketPath());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(LaunchRequest{{"sorvanefiles://open"}, "/", {}}.encode());
+        QTRY_COMPARE(received.count(), 1);
     }
 
     void aSlowSenderIsCutOffAndOnlyAFewAreReadAtOnce() {
@@ -156,18 +181,8 @@ class SingleInstanceTest : public QObject {
         primary.setDeadline(300);
         QVERIFY(primary.listen());
         QSignalSpy received(&primary, &SingleInstance::received);
-        // Senders that announce a big message and never finish it.
-        std::vector<std::unique_ptr<QLocalSocket>> stalled;
-        for (int i = 0; i < SingleInstance::kMaxReading + 3; ++i) {
-            auto socket = std::make_unique<QLocalSocket>();
-            socket->connectToServer(primary.socketPath());
-            QVERIFY(socket->waitForConnected(2000));
-            QByteArray length(4, '\0');
-            qToBigEndian<quint32>(1000, length.data());
-            socket->write(length + "{");
-            QVERIFY(socket->waitForBytesWritten(2000));
-            stalled.push_back(std::move(socket));
-        }
+        const auto stalled = stalledSenders(primary, SingleInstance::kMaxReading + 3);
+        QCOMPARE(int(stalled.size()), SingleInstance::kMaxReading + 3);
         // Each is closed once its deadline has passed: the ones waiting too, in turn.
         for (auto& socket : stalled)
             QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QLocalSocket::UnconnectedState, 5000);
@@ -187,15 +202,8 @@ class SingleInstanceTest : public QObject {
         primary.setDeadline(60000);
         QVERIFY(primary.listen());
         QSignalSpy received(&primary, &SingleInstance::received);
-        std::vector<std::unique_ptr<QLocalSocket>> stalled;
-        for (int i = 0; i < SingleInstance::kMaxReading; ++i) {
-            auto socket = std::make_unique<QLocalSocket>();
-            socket->connectToServer(primary.socketPath());
-            QVERIFY(socket->waitForConnected(2000));
-            socket->write(QByteArray::fromHex("000003e8") + "{");
-            QVERIFY(socket->waitForBytesWritten(2000));
-            stalled.push_back(std::move(socket));
-        }
+        const auto stalled = stalledSenders(primary, SingleInstance::kMaxReading);
+        QCOMPARE(int(stalled.size()), SingleInstance::kMaxReading);
         QTest::qWait(200);
         // The next one waits its turn...
         QLocalSocket waiting;

@@ -44,7 +44,7 @@ class ThemeTest : public QObject {
         QSignalSpy changed(&theme, &Theme::darkChanged);
         QCOMPARE(theme.accent(), QColor(0x6F, 0x3B, 0xFF));
         desktop.set(ColorScheme::dark);
-        QCOMPARE(changed.count(), 1);
+        QTRY_COMPARE(changed.count(), 1); // applied on the next frame
         QCOMPARE(theme.accent(), QColor(0xA8, 0x84, 0xFF));
         // The fixed colours stay put in the dark.
         QCOMPARE(theme.violet(), QColor(0x6F, 0x3B, 0xFF));

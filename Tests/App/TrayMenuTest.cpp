@@ -88,8 +88,8 @@ class TrayMenuTest : public QObject {
                                                    "button: Sorvane File 2.1 is available…",
                                                    "text: Automatic tidying is paused",
                                                    "---",
-                                                   "button: Preview & Tidy Downloads…",
-                                                   "button: Preview & Tidy Bills & Receipts…",
+                                                   "button: Preview & Tidy \u2068Downloads\u2069…",
+                                                   "button: Preview & Tidy \u2068Bills & Receipts\u2069…",
                                                    "---",
                                                    "button: Undo Tidy of “Downloads” (5:50 PM)",
                                                    "[x] Pause Automatic Tidying",
@@ -154,7 +154,8 @@ class TrayMenuTest : public QObject {
         QStringList texts;
         for (QAction* a : tray.menu().actions())
             texts << a->text();
-        QVERIFY(texts.contains("Preview && Tidy R&&D…")); // "&" kept, not a keyboard letter
+        // "&" kept, not a keyboard letter; the name isolated from the text around it.
+        QVERIFY2(texts.contains("Preview && Tidy \u2068R&&D\u2069…"), qPrintable(texts.join("|")));
         const auto action = [&](const QString& text) {
             const auto all = tray.menu().actions();
             const auto found =

@@ -65,7 +65,13 @@ void SingleInstance::drop(QLocalSocket* socket) {
     QTimer::singleShot(0, this, &SingleInstance::takeConnections);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // The connections go with the server, after the buffers: they must not report back.
+    for (QLocalSocket* socket : m_buffers.keys())
+        socket->disconnect(this);
+    m_buffers.clear();
+    m_server.close();
+}
 
 QString SingleInstance::privateFolder(QString* refused) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -21,9 +21,10 @@ Dialog {
         objectName: "alertText"
         width: root.availableWidth
         wrapMode: Text.Wrap
-        // Alerts quote names from links, files and folders: plain text only.
+        // Alerts quote names from links, files and folders: plain text, with their
+        // direction marks and invisible characters shown.
         textFormat: Text.PlainText
-        text: AppModel.alert
+        text: Fmt.shown(AppModel.alert)
     }
 
     footer: DialogButtonBox {

@@ -1,6 +1,7 @@
 #include "viewmodels/TrayMenu.h"
 
 #include "model/AppModel.h"
+#include "model/Formatting.h"
 
 #include <QUrl>
 
@@ -36,7 +37,7 @@ QList<Item> items(const Values& v) {
     text(automationLine(v.automationPaused, v.automatedSetups));
     separator();
     for (const auto& setup : v.setups)
-        button(QStringLiteral("Preview & Tidy %1…").arg(setup.name), Action::preview, setup.id);
+        button(QStringLiteral("Preview & Tidy %1…").arg(fmt::shown(setup.name)), Action::preview, setup.id);
     separator();
     if (v.undoTitle) button(*v.undoTitle, Action::undo, v.undoRunID.value_or(QString()));
     out.append(Item{Kind::toggle,

@@ -1,5 +1,7 @@
 #include "ports/linux/QtDialogs.h"
 
+#include "model/Formatting.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -44,17 +46,18 @@ std::optional<int> QtDialogs::askRuleImport(const RuleImportQuestion& question) 
     dialog.setWindowTitle(QStringLiteral("Sorvane File"));
     auto* layout = new QVBoxLayout(&dialog);
     // The texts carry file and setup names: never read as markup.
-    auto* message = new QLabel(question.message);
+    auto* message = new QLabel(fmt::shown(question.message));
     message->setTextFormat(Qt::PlainText);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
     message->setWordWrap(true);
-    auto* informative = new QLabel(question.informative);
+    auto* informative = new QLabel(fmt::shown(question.informative));
     informative->setTextFormat(Qt::PlainText);
     informative->setWordWrap(true);
     auto* choices = new QComboBox;
-    choices->addItems(question.choices);
+    for (const QString& choice : question.choices)
+        choices->addItem(fmt::shown(choice));
     choices->setCurrentIndex(question.preselected);
     choices->setFixedSize(260, 26);
     auto* buttons = new QDialogButtonBox;

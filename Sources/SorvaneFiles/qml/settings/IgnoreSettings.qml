@@ -89,7 +89,8 @@ Pane {
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: editor.display(row.modelData)
+                            textFormat: Text.PlainText
+                            text: Fmt.shown(editor.display(row.modelData))
                             elide: Text.ElideMiddle
                         }
                         SymbolButton {

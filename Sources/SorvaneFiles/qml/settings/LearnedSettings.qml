@@ -74,12 +74,14 @@ Pane {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
-                            text: suggestion.modelData.summary
+                            textFormat: Text.PlainText
+                            text: Fmt.shown(suggestion.modelData.summary)
                             wrapMode: Text.Wrap
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: suggestion.modelData.detail
+                            textFormat: Text.PlainText
+                            text: Fmt.shown(suggestion.modelData.detail)
                             font.pixelSize: 11
                             color: root.palette.placeholderText
                             elide: Text.ElideRight
@@ -157,12 +159,14 @@ Pane {
                             spacing: 2
                             Label {
                                 Layout.fillWidth: true
-                                text: lesson.modelData.summary
+                                textFormat: Text.PlainText
+                            text: Fmt.shown(lesson.modelData.summary)
                                 wrapMode: Text.Wrap
                             }
                             Label {
                                 Layout.fillWidth: true
-                                text: lesson.modelData.detail
+                                textFormat: Text.PlainText
+                            text: Fmt.shown(lesson.modelData.detail)
                                 font.pixelSize: 11
                                 color: root.palette.placeholderText
                                 wrapMode: Text.Wrap
