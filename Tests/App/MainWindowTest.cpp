@@ -175,7 +175,7 @@ class MainWindowTest : public QObject {
         auto setup = model().addFolder(QUrl::fromLocalFile(folder), true, false);
         setup->options.leaveRecentDays = 0; // the files are brand new
         model().save(*setup);
-        model().setSelection(AppModel::profileKey(setup->id));
+        model().select(AppModel::ProfileSelection, QString::fromStdString(setup->id.text()));
         return *setup;
     }
 
@@ -268,7 +268,7 @@ class MainWindowTest : public QObject {
         // Each way in starts from the same state and must reach the command.
         std::function<void()> reset = [&] {
             closeEverything();
-            model().setSelection(AppModel::profileKey(setup.id));
+            model().select(AppModel::ProfileSelection, QString::fromStdString(setup.id.text()));
             model().setAutomationPaused(false);
         };
         const std::function<bool()> happened = [&]() -> bool {
@@ -276,10 +276,10 @@ class MainWindowTest : public QObject {
             if (command == "settings") return settingsWindow() && settingsWindow()->isVisible();
             if (command == "quit") return quits.count() == 1;
             if (command == "preview") return model().preview() != nullptr;
-            if (command == "history") return model().selection() == "history";
-            if (command == "duplicates") return model().selection() == "duplicates";
+            if (command == "history") return model().selectionKind() == AppModel::HistorySelection;
+            if (command == "duplicates") return model().selectionKind() == AppModel::DuplicatesSelection;
             if (command == "pause") return model().automationPaused();
-            if (command == "help") return model().selection() == "help";
+            if (command == "help") return model().selectionKind() == AppModel::HelpSelection;
             return false;
         };
         const auto forget = [&] {
@@ -419,7 +419,7 @@ class MainWindowTest : public QObject {
         const QStringList withPreview = names;
         // The help screen, with its scroll bars.
         closeEverything();
-        model().setSelection("help");
+        model().select(AppModel::HelpSelection);
         QTest::qWait(200);
         names.clear();
         walk(window);
