@@ -9,6 +9,7 @@
 
 #include "app/Scenes.h"
 #include "model/AppModel.h"
+#include "model/Formatting.h"
 #include "ports/linux/QtDialogs.h"
 #include "theme/Appearance.h"
 #include "theme/BrandImages.h"
@@ -546,7 +547,7 @@ class MainWindowTest : public QObject {
         QtDialogs dialogs;
         QCOMPARE(dialogs.askRuleImport(question), std::nullopt);
         QCOMPARE(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
-        QVERIFY(texts.contains(question.message));
+        QVERIFY(texts.contains(fmt::shown(question.message)));
     }
 
     void theWelcomeSheetIsReadableInTheDark() {
