@@ -131,8 +131,9 @@ class GeneralTabTest : public QObject {
         // A check by hand asks at once and answers in the alert, here that it failed.
         tab.checkNow();
         QCOMPARE(t.updates.requests, 1);
-        QTRY_COMPARE(t.model->alert(),
-                     QString("Couldn’t check for updates right now. Sorvane File will try again later."));
+        // The answer is judged on the task runner; the fake one runs when told.
+        const QString failed("Couldn’t check for updates right now. Sorvane File will try again later.");
+        QTRY_VERIFY((t.tasks.runAll(), t.model->alert() == failed));
         QCOMPARE(tab.downloadTitle(), QString());
         tab.openDownload();
         QVERIFY2(t.workspace.opened.isEmpty(), "no offer: nothing is opened");

@@ -1,6 +1,6 @@
 #include "ports/linux/QtDialogs.h"
 
-#include "model/Formatting.h"
+#include "values/VisibleText.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -12,6 +12,19 @@
 #include <QVBoxLayout>
 
 namespace sorv::app {
+
+namespace {
+
+// The question names outside things (a rule file, setups): isolated from the text around
+// them, with their invisible and bidirectional characters shown, as the window shows names.
+QString shown(const QString& text) {
+    if (text.isEmpty()) return text;
+    const QByteArray utf8 = text.toUtf8();
+    return QChar(0x2068) + QString::fromStdString(visibleText(std::string_view(utf8.constData(), utf8.size()))) +
+           QChar(0x2069);
+}
+
+} // namespace
 
 QString QtDialogs::chooseFolder(const QString& prompt, const QString& message) {
     QFileDialog dialog(nullptr, message);
@@ -46,18 +59,18 @@ std::optional<int> QtDialogs::askRuleImport(const RuleImportQuestion& question) 
     dialog.setWindowTitle(QStringLiteral("Sorvane File"));
     auto* layout = new QVBoxLayout(&dialog);
     // The texts carry file and setup names: never read as markup.
-    auto* message = new QLabel(fmt::shown(question.message));
+    auto* message = new QLabel(shown(question.message));
     message->setTextFormat(Qt::PlainText);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
     message->setWordWrap(true);
-    auto* informative = new QLabel(fmt::shown(question.informative));
+    auto* informative = new QLabel(shown(question.informative));
     informative->setTextFormat(Qt::PlainText);
     informative->setWordWrap(true);
     auto* choices = new QComboBox;
     for (const QString& choice : question.choices)
-        choices->addItem(fmt::shown(choice));
+        choices->addItem(shown(choice));
     choices->setCurrentIndex(question.preselected);
     choices->setFixedSize(260, 26);
     auto* buttons = new QDialogButtonBox;
