@@ -399,11 +399,13 @@ class MainWindowTest : public QObject {
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(main);
         QVERIFY(window);
         QStringList names;
+        QAccessibleInterface* coveredAddFolder = nullptr;
         std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
             if (!node || node->state().invisible) return;
             const QString name = node->text(QAccessible::Name);
             const QAccessible::Role role = node->role();
             names.append(name);
+            if (name == QStringLiteral("Add Folder…") && role == QAccessible::Button) coveredAddFolder = node;
             const bool control = role == QAccessible::Button || role == QAccessible::MenuItem ||
                                  role == QAccessible::CheckBox || role == QAccessible::PageTab ||
                                  role == QAccessible::MenuBar || role == QAccessible::ScrollBar;
@@ -425,11 +427,25 @@ class MainWindowTest : public QObject {
         names.clear();
         walk(window);
         QVERIFY2(names.contains("Scroll the help text"), qPrintable(names.join("|")));
-        names = withPreview;
-        QVERIFY(names.contains("Menu bar"));
-        QVERIFY2(!names.contains("Add Folder…"), "the empty state behind the preview is out of the tree");
-        QVERIFY2(!names.contains("Keep your folders tidy"),
-                 "the empty state behind the preview is out of the tree");
+        QVERIFY(withPreview.contains("Menu bar"));
+        QVERIFY(withPreview.contains("Tidy"));
+
+        // Behind the preview, pressing the window's own controls through the accessibility
+        // interface does nothing.
+        closeEverything();
+        model().startPreviewOf(QString::fromStdString(setup.id.text()));
+        world->tasks.runAll();
+        QTRY_VERIFY(model().preview() && model().preview()->hasPlan());
+        QTest::qWait(100);
+        coveredAddFolder = nullptr;
+        names.clear();
+        walk(window);
+        QVERIFY2(coveredAddFolder, qPrintable(names.join("|")));
+        QAccessibleActionInterface* actions = coveredAddFolder->actionInterface();
+        QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(100);
+        QVERIFY2(world->dialogs.folderPrompts.empty(), "a covered control opened a folder chooser");
     }
 
     void tabReachesNoHiddenOrCoveredControl() {
@@ -499,13 +515,14 @@ class MainWindowTest : public QObject {
         QVERIFY(tidy);
         QTRY_VERIFY(shown(tidy) && tidy->isEnabled());
         click(tidy);
-        world->tasks.runAll();
-        QTRY_VERIFY(model().run() && !model().runInProgress());
+        // The tidy starts after the approval's short pause, then runs as background work.
+        QTRY_VERIFY_WITH_TIMEOUT(model().run(), 3000);
+        QTRY_VERIFY((world->tasks.runAll(), model().run() && !model().runInProgress()));
         const QString stuff = QDir::home().filePath("Stuff");
         QDir().mkpath(stuff);
         model().handle(QUrl::fromLocalFile(stuff));
         world->tasks.runAll();
-        auto* done = qobject_cast<QQuickItem*>(findByText(main, "QQuickAbstractButton", "Done"));
+        auto* done = qobject_cast<QQuickItem*>(findNamed(main, "doneButton"));
         QVERIFY(done);
         QTRY_VERIFY(shown(done));
         click(done);

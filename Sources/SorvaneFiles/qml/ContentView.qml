@@ -12,6 +12,12 @@ Pane {
 
     padding: 0
 
+    // While a sheet, the guide or the alert is up, what lies beneath takes neither the
+    // focus nor a press: Tab stays in what covers it, and a screen reader finds the
+    // controls behind unavailable instead of pressing one unseen.
+    readonly property bool covered: AppModel.showOnboarding || AppModel.preview !== null
+                                    || AppModel.run !== null || AppModel.alert.length > 0
+
     // The detail shown, by what picked it; a new key makes a new detail with fresh state.
     property string detailKey: ""
 
@@ -54,8 +60,10 @@ Pane {
     }
 
     SplitView {
+        objectName: "beneath"
         anchors.fill: parent
         orientation: Qt.Horizontal
+        enabled: !root.covered
 
         Sidebar {
             SplitView.minimumWidth: 220
@@ -90,7 +98,9 @@ Pane {
 
     SheetPopup {
         objectName: "previewSheet"
-        key: AppModel.preview ? AppModel.preview.id : ""
+        // One sheet at a time: a folder sent while a run's sheet is up is previewed
+        // once that sheet is done with.
+        key: AppModel.preview && !AppModel.run ? AppModel.preview.id : ""
         height: Math.min(600, root.height - 24)
         content: Component { PreviewSheet {} }
     }

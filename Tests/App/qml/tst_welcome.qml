@@ -60,8 +60,11 @@ Item {
             compare(view.step, 2, "Return presses Next")
             compare(findChild(view, "heading").text, "Add your first folder")
             compare(shown(view), ["back", "skip"])
-            keyClick(Qt.Key_Return)
-            compare(view.step, 2, "the last page has no Next")
+            // Next is gone: the focus moves to a shown choice of this page.
+            tryVerify(function() {
+                const focused = view.Window.activeFocusItem
+                return focused && focused.visible && focused !== findChild(view, "next")
+            }, 1000, "the focus stays on the hidden Next")
 
             mouseClick(findChild(view, "back"))
             compare(view.step, 1)

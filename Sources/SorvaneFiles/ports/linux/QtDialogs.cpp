@@ -20,7 +20,8 @@ namespace {
 QString shown(const QString& text) {
     if (text.isEmpty()) return text;
     const QByteArray utf8 = text.toUtf8();
-    return QChar(0x2068) + QString::fromStdString(visibleText(std::string_view(utf8.constData(), utf8.size()))) +
+    return QChar(0x2068) +
+           QString::fromStdString(visibleText(std::string_view(utf8.constData(), utf8.size()))) +
            QChar(0x2069);
 }
 
