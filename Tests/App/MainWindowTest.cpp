@@ -181,12 +181,13 @@ class MainWindowTest : public QObject {
     }
 
     // Every shown text on the panel reads at 4.5:1 at least against the panel as drawn.
-    void checkInks(QQuickItem* guide, const QString& pictureName) {
-        const QImage picture = main->grabWindow();
+    void checkInks(QQuickItem* guide, const QString& pictureName) { checkInks(main, guide, pictureName); }
+    void checkInks(QQuickWindow* window, QQuickItem* guide, const QString& pictureName) {
+        const QImage picture = window->grabWindow();
         const QPointF corner = guide->mapToScene(QPointF(6, 6));
         const QColor sheet = picture.pixelColor(corner.toPoint());
         QList<std::pair<QString, QColor>> inks;
-        for (QObject* o : everything(main)) {
+        for (QObject* o : everything(window)) {
             auto* text = qobject_cast<QQuickItem*>(o);
             if (!text || !text->inherits("QQuickText") || !guide->isAncestorOf(text) || !shown(text))
                 continue;
@@ -219,6 +220,26 @@ class MainWindowTest : public QObject {
     }
 
     void init() { closeEverything(); }
+
+    // Runs before anything else opens Settings: its window is made while the app is dark.
+    void aSettingsWindowMadeInTheDarkIsDark() {
+        Appearance::shared().applyOverride("dark");
+        QTRY_VERIFY(Appearance::shared().dark());
+        QVERIFY(!settingsWindow());
+        Scenes::shared().showSettings();
+        QQuickWindow* settings = nullptr;
+        QTRY_VERIFY((settings = settingsWindow()) && settings->isExposed());
+        QTest::qWait(200);
+        auto* palette = settings->property("palette").value<QObject*>();
+        QVERIFY(palette);
+        const QPalette dark = Appearance::palette(true);
+        QCOMPARE(palette->property("window").value<QColor>(), dark.color(QPalette::Window));
+        QCOMPARE(palette->property("windowText").value<QColor>(), dark.color(QPalette::WindowText));
+        QCOMPARE(palette->property("base").value<QColor>(), dark.color(QPalette::Base));
+        settings->grabWindow().save(test::screenshotDir() + "/settings-window-made-dark.png");
+        settings->hide();
+        Appearance::shared().applyOverride("light");
+    }
 
     void everyCommandByItsKeyAndItsMenuEntry_data() {
         QTest::addColumn<QString>("menu");

@@ -19,7 +19,14 @@ QQuickWindow* makeWindow(QQmlEngine& engine, const char* url) {
         return nullptr;
     }
     auto* window = qobject_cast<QQuickWindow*>(object);
-    if (!window) delete object;
+    if (!window) {
+        delete object;
+        return nullptr;
+    }
+    // A window made after the app's palette was installed starts from the style's own
+    // (light) palette and would only follow the next change: hand it the current one.
+    QEvent paletteChange(QEvent::ApplicationPaletteChange);
+    QCoreApplication::sendEvent(window, &paletteChange);
     return window;
 }
 
