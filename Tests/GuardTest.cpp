@@ -14,6 +14,7 @@ const std::string kTopLevel = "That is a top-level system folder.";
 const std::string kOutside = "It is outside your home folder and outside the folders you chose.";
 const std::string kSystem = "It is a system folder.";
 const std::string kLibrary = "It is in your Library folder, which holds app data, keychains and settings.";
+const std::string kAppData = "It is in a folder where apps keep their settings, keyrings and data.";
 } // namespace
 
 class GuardTest : public ::testing::Test {
@@ -62,7 +63,7 @@ TEST_F(GuardTest, RefusalsInOrder) {
         {h("Library/CloudStorage/Dropbox/a.txt"), downloads, kLibrary},
         {h("Library/CloudStorage/.Hidden/a.txt"), {h("Library/CloudStorage/.Hidden")}, kLibrary},
         {h("library/Preferences/x.plist"), {home}, kLibrary},
-        {h("snap/firefox/x"), {home}, kLibrary},
+        {h("snap/firefox/x"), {home}, kAppData},
         {h("Pictures/Photo Booth Library/Pictures/a.jpg"),
          {home},
          "It belongs to the Photo Booth Library library, which its app manages."},
@@ -136,8 +137,8 @@ TEST_F(GuardTest, AppDataFoldersPointedElsewhereAreRefused) {
     makeDirs(h("Documents/appdata"));
     ScopedEnv c("XDG_CONFIG_HOME", tmp / "xdg-config");
     ScopedEnv d("XDG_DATA_HOME", h("Documents/appdata"));
-    EXPECT_EQ(Guard::refusal(tmp / "xdg-config/app/x.conf", {tmp.path()}), kLibrary);
-    EXPECT_EQ(Guard::refusal(h("Documents/appdata/app/db"), {home}), kLibrary);
+    EXPECT_EQ(Guard::refusal(tmp / "xdg-config/app/x.conf", {tmp.path()}), kAppData);
+    EXPECT_EQ(Guard::refusal(h("Documents/appdata/app/db"), {home}), kAppData);
     EXPECT_EQ(Guard::refusal(h("Documents/other"), {home}), std::nullopt);
 }
 

@@ -243,8 +243,12 @@ std::optional<std::string> Checker::judge(const std::string& f) {
         return "It is hidden app or system data in your home folder (" + below.front() + ").";
     const bool library = insideHome && !below.empty() && lowerText(below.front()) == "library" &&
                          !(cloudArea(below) && bestRoot);
-    if (!demo && (library || underAny(lf, m_lowAppData)))
+    if (!demo && library)
         return "It is in your Library folder, which holds app data, keychains and settings.";
+    // Where the user pointed the base folders of app data (or snap keeps its own): no
+    // Library folder on this system, so the sentence says what the folder is for.
+    if (!demo && underAny(lf, m_lowAppData))
+        return "It is in a folder where apps keep their settings, keyrings and data.";
     if (insideHome) {
         const std::string lowBelow = Safety::lowered(belowHome);
         for (size_t i = 0; i < managedFolders().size(); ++i)
