@@ -382,3 +382,64 @@ TEST_F(ExecutorRunTest, ADiskThatCannotRenameWithoutReplacingIsTidiedAndLeftClea
         EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{"PDFs"});
     }
 }
+
+// Another program can make a folder the run is about to make, between the run's look for
+// it and its mkdir (here: as the journal takes the operations). A real folder takes the
+// items as if it had been there all along, and the run never counts it as its own, so the
+// undo leaves it; a link put there instead is never followed.
+TEST_F(ExecutorRunTest, AFolderMadeMeanwhileByAnotherProgramTakesTheItemsAndStays) {
+    struct Case {
+        const char* what;
+        bool link;
+    };
+    for (const Case c : {Case{"a folder", false}, Case{"a link to a folder", true}}) {
+        SCOPED_TRACE(c.what);
+        removeTree(src());
+        removeTree(dir / "out");
+        removeTree(dir / "elsewhere");
+        Plan p = plan();
+        makeDirs(dir / "elsewhere");
+        writeFile(src("a.pdf"), "A");
+        p.items = {item(src("a.pdf"), out("PDFs/a.pdf"))};
+
+        struct Maker {
+            std::string folder, target;
+            bool link;
+            bool made = false;
+        } maker{out("PDFs"), dir / "elsewhere", c.link};
+        sqlite3_commit_hook(
+            store->db().handle(),
+            [](void* m) {
+                auto* mk = static_cast<Maker*>(m);
+                if (!mk->made)
+                    mk->made = mk->link ? symlink(mk->target.c_str(), mk->folder.c_str()) == 0
+                                        : mkdir(mk->folder.c_str(), 0755) == 0;
+                return 0;
+            },
+            &maker);
+        const auto outcome = executor.run(p, RunTrigger::manual);
+        sqlite3_commit_hook(store->db().handle(), nullptr, nullptr);
+        ASSERT_TRUE(maker.made);
+
+        const auto journal = ops(outcome);
+        ASSERT_EQ(journal.size(), 2u);
+        ASSERT_EQ(journal[0].kind, OpKind::mkdir);
+        if (c.link) {
+            ASSERT_EQ(outcome.errors.size(), 1u);
+            EXPECT_EQ(outcome.errors[0].message, "The folder \u201cPDFs\u201d couldn\u2019t be made: an item "
+                                                 "with this name is already there.");
+            EXPECT_EQ(readFile(src("a.pdf")), "A");
+            EXPECT_TRUE(namesIn(dir / "elsewhere").empty()) << "nothing went through the link";
+            continue;
+        }
+        EXPECT_TRUE(outcome.errors.empty()) << outcome.errors.front().message;
+        EXPECT_EQ(readFile(out("PDFs/a.pdf")), "A");
+        EXPECT_EQ(journal[0].state, OpState::skipped) << "the folder is not the run's";
+        const auto undone = undoer.undo(outcome.run.id, std::nullopt, false);
+        EXPECT_TRUE(undone.problems.empty());
+        EXPECT_EQ(readFile(src("a.pdf")), "A");
+        struct stat st {};
+        EXPECT_TRUE(lstat(out("PDFs").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            << "the other program's folder stays";
+    }
+}

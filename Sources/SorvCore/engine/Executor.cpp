@@ -20,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -92,6 +93,16 @@ std::string folderNotMade(const std::string& folder, const std::exception& error
         }
     }
     return named + ". " + Executor::friendly(error);
+}
+
+// Another program made the folder between the run's look for it and its own mkdir. The
+// items go in as they would have had it been there from the start; the folder is not this
+// run's (its creation is journaled as skipped), so nothing this run does removes it. Only
+// a real folder counts: a link put there would lead the items somewhere no one checked.
+bool folderThereNow(const std::string& folder, const std::exception& error) {
+    const auto* f = dynamic_cast<const FileError*>(&error);
+    struct stat st {};
+    return f && f->underlyingPosix() == EEXIST && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // What is at the item's path now, when it is not the item the plan was made for.
@@ -337,6 +348,8 @@ class Performing {
                 message = Executor::friendly(e);
                 noTrash = e.code() == SorvError::Code::noTrash;
             } catch (const std::exception& e) {
+                if (op.kind == OpKind::mkdir && folderThereNow(op.src, e))
+                    return opResult(id, OpState::skipped);
                 message = op.kind == OpKind::mkdir ? folderNotMade(op.src, e) : Executor::friendly(e);
                 if (op.kind == OpKind::mkdir) m_unmade.emplace_back(op.src, *message);
             }
