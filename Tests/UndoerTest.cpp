@@ -524,3 +524,31 @@ TEST_F(UndoerTest, TheOperationsPutBackAreThoseTheJournalHoldsAsPutBack) {
     EXPECT_EQ(*outcome.reversed, journaled);
     EXPECT_EQ(journaled.size(), 2u) << "a and c; b's folder stays, as b is still in it";
 }
+
+// A tidy killed before its results reached the journal left moves with no identity
+// recorded. Settling them at the next start records the item it finds, so that an item
+// put at that place later is told from it, as for a move whose result was written.
+TEST_F(UndoerTest, AMoveSettledAfterAKillIsToldFromAStrangerPutThereLater) {
+    writeFile(dir / "src/a.pdf", "mine");
+    writeFile(dir / "src/b.pdf", "mine too");
+    const std::string run =
+        journal({{opOf(1, OpKind::move, dir / "src/a.pdf", dir / "src/PDFs/a.pdf"), OpState::planned},
+                 {opOf(2, OpKind::move, dir / "src/b.pdf", dir / "src/PDFs/b.pdf"), OpState::planned}});
+    // The kill came after both renames and before their results were written.
+    makeDirs(dir / "src/PDFs");
+    ASSERT_EQ(std::rename((dir / "src/a.pdf").c_str(), (dir / "src/PDFs/a.pdf").c_str()), 0);
+    ASSERT_EQ(std::rename((dir / "src/b.pdf").c_str(), (dir / "src/PDFs/b.pdf").c_str()), 0);
+    ASSERT_EQ(store.reconcileInterrupted(), 1);
+
+    // Later a.pdf is moved away by hand and another file takes its name.
+    ASSERT_EQ(std::rename((dir / "src/PDFs/a.pdf").c_str(), (dir / "kept.pdf").c_str()), 0);
+    writeFile(dir / "src/PDFs/a.pdf", "someone else's, longer");
+
+    const auto outcome = undoer.undo(run, std::nullopt, false);
+    ASSERT_EQ(outcome.problems.size(), 1u);
+    EXPECT_TRUE(outcome.problems[0].message.starts_with("A different item now has this name"))
+        << outcome.problems[0].message;
+    EXPECT_EQ(readFile(dir / "src/PDFs/a.pdf"), "someone else's, longer");
+    EXPECT_FALSE(exists(dir / "src/a.pdf"));
+    EXPECT_EQ(readFile(dir / "src/b.pdf"), "mine too") << "the item itself still goes back";
+}

@@ -75,6 +75,16 @@ CaseRecovery recoverCaseRename(const std::string& from, const std::string& to) {
     return r;
 }
 
+// A result that never reached the journal leaves the item's identity unwritten; without
+// it an undo could not tell the item from another that takes its place later. What is
+// there as the run is settled is what the run left (or the nearest the disk can tell).
+void recordIdentity(OpUpdate& u, const std::string& at) {
+    if (const auto identity = ItemChecks::identity(at)) {
+        u.fileID = identity->id;
+        u.fileSize = identity->size;
+    }
+}
+
 std::int32_t ownPid() {
     return static_cast<std::int32_t>(::getpid());
 }
@@ -168,6 +178,7 @@ bool Store::reconcile(const std::string& runID) {
                 u.state = dstThere && !srcThere ? OpState::done : OpState::skipped;
                 break;
             }
+            if (u.state == OpState::done) recordIdentity(u, *op.dst);
             break;
         case OpKind::copy:
         case OpKind::zip:
@@ -183,6 +194,7 @@ bool Store::reconcile(const std::string& runID) {
             if (*record && ItemChecks::changedBetween(*op.dst, (*record)->started, DateTime::now()) &&
                 (op.kind == OpKind::zip || !srcThere || ItemChecks::sameContent(op.src, *op.dst))) {
                 u.state = OpState::done;
+                recordIdentity(u, *op.dst);
             } else {
                 u.state = OpState::skipped;
                 u.error = kNotOurCopy;
