@@ -194,6 +194,26 @@ TEST_F(UndoerTest, RestoreFromTheTrashRemovesItsInfoFile) {
     EXPECT_FALSE(exists(dir / "data/Trash/files/bin.txt"));
 }
 
+// Once the Trash has been emptied, the next item trashed under the same name takes the
+// place the journal recorded. That item is someone else's: it stays in the Trash, and the
+// undo says the tidy's item is gone from there.
+TEST_F(UndoerTest, AnotherItemTrashedLaterUnderTheSameNameStaysInTheTrash) {
+    writeFile(dir / "bin.txt", "B");
+    writeFile(dir / "elsewhere/bin.txt", "another file, trashed by hand later");
+    const std::string run = tidy(dir.path(), {{dir / "bin.txt", std::nullopt}}, true);
+    removeTree(dir / "data/Trash/files/bin.txt"); // the Trash emptied
+    removeTree(dir / "data/Trash/info/bin.txt.trashinfo");
+    ASSERT_EQ(Trash::trashItem(dir / "elsewhere/bin.txt"), dir / "data/Trash/files/bin.txt");
+
+    const auto outcome = undoer.undo(run, std::nullopt, false);
+    ASSERT_EQ(outcome.problems.size(), 1u);
+    EXPECT_TRUE(outcome.problems[0].message.starts_with("It isn’t in the Trash any more"))
+        << outcome.problems[0].message;
+    EXPECT_FALSE(exists(dir / "bin.txt"));
+    EXPECT_EQ(readFile(dir / "data/Trash/files/bin.txt"), "another file, trashed by hand later");
+    EXPECT_TRUE(exists(dir / "data/Trash/info/bin.txt.trashinfo"));
+}
+
 TEST_F(UndoerTest, CreatedFolderGoesOnlyWhenNothingArrivedInIt) {
     writeFile(dir / "a.txt", "A");
     writeFile(dir / "b.txt", "B");

@@ -332,7 +332,8 @@ class Performing {
                 update.extra = result.extra;
                 // Where the item (or the new copy or archive) is, so that an undo can tell
                 // it from anything that takes its name later.
-                if (op.kind == OpKind::move || op.kind == OpKind::copy || op.kind == OpKind::zip) {
+                if (op.kind == OpKind::move || op.kind == OpKind::copy || op.kind == OpKind::zip ||
+                    op.kind == OpKind::trash) {
                     const auto where = result.dst ? result.dst : op.dst;
                     std::optional<ItemChecks::Identity> ident = result.identity;
                     if (!ident && where) ident = ItemChecks::identity(*where);
@@ -495,6 +496,10 @@ void removeEmptied(Executor& executor, Store& store, const std::string& runID, i
             const Executor::Performed result = executor.perform(op);
             update.dst = result.dst;
             update.extra = result.extra;
+            if (result.identity) {
+                update.fileID = result.identity->id;
+                update.fileSize = result.identity->size;
+            }
         } catch (const std::exception& e) {
             update = opResult(one.front(), OpState::failed, Executor::friendly(e));
         }

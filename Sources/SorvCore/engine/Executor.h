@@ -71,8 +71,8 @@ class Executor {
         std::optional<std::string> dst; // where the item ended up when the journal does not know it yet
         std::optional<std::string>
             extra; // "cross:" + the source's place in the Trash after a move to another disk
-        // The identity of the item where it ended up, when the operation knows it without
-        // looking again (a rename keeps the item's identity).
+        // The identity of the item where it ended up, when the operation knows it: a rename
+        // keeps the item's identity; an item moved to the Trash is looked at there.
         std::optional<Identity> identity;
         bool operator==(const Performed&) const = default;
     };

@@ -384,21 +384,31 @@ Executor::Performed Executor::zip(const std::string& src, const std::string& dst
     return {};
 }
 
+namespace {
+
+// Where a trashed item went, and what it is there: a name in the Trash is taken again by
+// the next item of that name once the Trash has been emptied, and only the identity tells
+// that item from the one the tidy trashed.
+Executor::Performed inTrash(const std::string& trashed) {
+    return {Paths::canonical(trashed), std::nullopt, ItemChecks::identity(trashed)};
+}
+
+} // namespace
+
 Executor::Performed Executor::trash(const std::string& src) {
-    const std::string trashed = Trash::trashItem(src);
-    return {Paths::canonical(trashed), std::nullopt, std::nullopt};
+    return inTrash(Trash::trashItem(src));
 }
 
 Executor::Performed Executor::trashEmptyFolder(const std::string& src) {
     const std::string trashed = Trash::trashItem(src);
-    if (isEffectivelyEmpty(trashed)) return {Paths::canonical(trashed), std::nullopt, std::nullopt};
+    if (isEffectivelyEmpty(trashed)) return inTrash(trashed);
     // Something arrived between the emptiness check and the move into the Trash: the
     // folder goes back, with what arrived, unless its place has been taken meanwhile; it
     // then stays in the Trash with its place recorded, so an undo brings it back.
     try {
         FileOps::rename(trashed, src);
     } catch (const std::exception&) {
-        return {Paths::canonical(trashed), std::nullopt, std::nullopt};
+        return inTrash(trashed);
     }
     Trash::forget(trashed);
     throw FileError(FileError::fileWriteUnknown, src, src, std::nullopt,

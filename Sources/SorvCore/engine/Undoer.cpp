@@ -282,10 +282,23 @@ void Undoer::removeCreatedFolder(const std::string& folder) {
     throw fileErrorFromErrno(errno, folder, FileAccess::write);
 }
 
+namespace {
+
+// The Trash gives a name out again once the item that had it is gone (the Trash emptied,
+// or the item taken out by hand): what has the recorded place now is the trashed item
+// only when its identity says so.
+bool anotherInTheTrash(const OpRecord& op, const std::string& at) {
+    if (!op.fileID) return false;
+    const auto now = ItemChecks::status(at);
+    return now && (Undoer::isDifferentItem(op, at, *now) || cannotTellApart(op, at, *now));
+}
+
+} // namespace
+
 void Undoer::takeOutOfTrash(const OpRecord& op, bool renameOnClash, Pass& pass) {
     std::optional<std::string> from;
     if (op.dst && !op.dst->empty()) {
-        if (exists(*op.dst)) from = *op.dst;
+        if (exists(*op.dst) && !anotherInTheTrash(op, *op.dst)) from = *op.dst;
     } else if (const auto run = m_store.run(op.runID)) {
         // Results reach the journal in batches, so a tidy killed just after trashing an
         // item never wrote where it went. The Trash itself names where each item came
