@@ -39,6 +39,9 @@ RowLayout {
         padding: 0
         focusPolicy: Qt.StrongFocus
         Accessible.name: root.text
+        // A screen reader's press or toggle is the user's flip, reported like a click.
+        Accessible.onPressAction: root.userToggled(!toggle.checked)
+        Accessible.onToggleAction: root.userToggled(!toggle.checked)
         onToggled: root.userToggled(toggle.checked)
     }
 }

@@ -20,6 +20,8 @@ ScrollView {
     onDaysChanged: tab.storeDays(root.days)
     contentWidth: availableWidth
     padding: 20
+    ScrollBar.vertical.Accessible.name: "Scroll the general settings"
+    ScrollBar.horizontal.Accessible.name: "Scroll the general settings sideways"
 
     GeneralTab {
         id: tab

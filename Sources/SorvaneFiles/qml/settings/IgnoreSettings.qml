@@ -66,7 +66,7 @@ Pane {
                 model: root.entries
                 activeFocusOnTab: false
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { Accessible.name: "Scroll the ignore list" }
 
                 delegate: ItemDelegate {
                     id: row

@@ -61,7 +61,7 @@ Pane {
                 spacing: 6
                 model: tab.suggestions
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { Accessible.name: "Scroll the learned suggestions" }
                 delegate: RowLayout {
                     id: suggestion
 
@@ -140,7 +140,7 @@ Pane {
                 clip: true
                 model: tab.lessons
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { Accessible.name: "Scroll the learned lessons" }
                 delegate: Control {
                     id: lesson
 
@@ -210,7 +210,9 @@ Pane {
         visible: root.confirmReset
         onClosed: root.confirmReset = false
 
-        contentItem: Label {
+        Label {
+            // Wrapped at the dialog's width, so its height does not feed back into it.
+            width: confirm.availableWidth
             text: "Your rules and files aren’t changed. “Always Leave This Alone” choices are forgotten too."
             wrapMode: Text.Wrap
         }

@@ -13,6 +13,8 @@ Page {
     font.pixelSize: 13
     padding: 0
     palette.highlight: Theme.accent
+    // A page is a tab to a screen reader: it is named by the tab it shows.
+    Accessible.name: ["General", "Ignore List", "Learned"][bar.currentIndex] ?? "Settings"
 
     function loadCurrent() {
         const tab = stack.children[bar.currentIndex]
@@ -39,6 +41,10 @@ Page {
                 text: tabButton.modelData.label
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: tabButton.text
+                // A screen reader's press, Return and Enter choose the tab as a click does.
+                Accessible.onPressAction: bar.currentIndex = tabButton.TabBar.index
+                Keys.onReturnPressed: bar.currentIndex = tabButton.TabBar.index
+                Keys.onEnterPressed: bar.currentIndex = tabButton.TabBar.index
                 contentItem: Item {
                     implicitWidth: tabRow.implicitWidth
                     implicitHeight: tabRow.implicitHeight

@@ -15,6 +15,9 @@ FocusScope {
     visible: AppModel.showOnboarding
     focus: root.visible
     onVisibleChanged: if (root.visible) root.forceActiveFocus(Qt.PopupFocusReason)
+    // Shown from the start on a first launch, when no change of visibility comes: the
+    // keys must reach the guide before anything is clicked.
+    Component.onCompleted: if (root.visible) root.forceActiveFocus(Qt.PopupFocusReason)
 
     Rectangle {
         anchors.fill: parent
