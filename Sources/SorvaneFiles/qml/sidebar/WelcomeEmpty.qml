@@ -37,11 +37,12 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Repeater {
                 model: ["Downloads", "Desktop"]
-                delegate: Button {
+                delegate: AppButton {
                     required property string modelData
+                    // The standard button, given room around its title as the guide's are.
+                    horizontalPadding: 12
+                    verticalPadding: 6
                     text: "Add " + modelData
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.name: text
                     onClicked: actions.addHomeFolder(modelData)
                 }
             }
