@@ -86,6 +86,57 @@ TEST_F(StoreJournalTest, InsertOpsStoresAllOrNothing) {
     EXPECT_FALSE(read[0].dst);
 }
 
+TEST_F(StoreJournalTest, ARunOfManyOperationsKeysEachIdToItsOwnOperation) {
+    // Ids freed by a forgotten run are never given again, so the new ones start above them.
+    auto forgotten = begin();
+    const auto freed =
+        store.insertOps(forgotten, {op(1, OpKind::mkdir, "/old/A"), op(2, OpKind::mkdir, "/old/B")});
+    store.finishRun(forgotten, RunStatus::done);
+    store.deleteRun(forgotten);
+
+    // More than one statement's worth, and not a round number of them.
+    std::vector<NewOp> ops;
+    for (int i = 1; i <= 151; ++i)
+        ops.push_back(op(i, OpKind::move, "/d/f" + std::to_string(i), "/d/A/f" + std::to_string(i)));
+    store.db().exec(
+        "CREATE TRIGGER late BEFORE INSERT ON ops WHEN NEW.seq=140 BEGIN SELECT RAISE(ABORT, 'full'); END;");
+    EXPECT_THROW((void)store.insertOps(run, ops), SQLiteError);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ops"), 0);
+    store.db().exec("DROP TRIGGER late;");
+
+    const auto ids = store.insertOps(run, ops);
+    ASSERT_EQ(ids.size(), ops.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const auto row = store.db().query("SELECT seq, src, dst FROM ops WHERE id=?", {ids[i]});
+        ASSERT_EQ(row.size(), 1u) << i;
+        EXPECT_EQ(row[0].integer("seq"), ops[i].seq);
+        EXPECT_EQ(row[0].string("src"), ops[i].src);
+        EXPECT_EQ(row[0].string("dst"), ops[i].dst);
+    }
+    EXPECT_GT(ids.front(), freed.back());
+
+    // An undo of all but the first three marks exactly those.
+    store.update({OpUpdate{ids[0], OpState::done, {}, "kept", {}, {}, {}}});
+    const std::vector<std::int64_t> marked(ids.begin() + 3, ids.end());
+    store.beginUndo(run, marked);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ops WHERE state='undoing'"), 148);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NE(stateOf(ids[i]), OpState::undoing) << i;
+    EXPECT_EQ(store.ops(run).at(0).error, "kept");
+
+    // Alike results are written together, yet each after the ones before it.
+    std::vector<OpUpdate> results;
+    for (size_t i = 3; i < ids.size(); ++i)
+        results.push_back(opResult(ids[i], OpState::undone));
+    results.push_back(opResult(ids[5], OpState::undoFailed, "In use"));
+    results.push_back(opResult(ids[6], OpState::undone));
+    store.update(results);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM ops WHERE state='undone'"), 147);
+    EXPECT_EQ(stateOf(ids[5]), OpState::undoFailed);
+    EXPECT_EQ(store.ops(run).at(5).error, "In use");
+    EXPECT_EQ(store.ops(run).at(150).dst, "/d/A/f151");
+}
+
 TEST_F(StoreJournalTest, UpdateReplacesStateAndErrorAndKeepsWhatIsNotGiven) {
     NewOp o = op(1, OpKind::move, "/d/x", "/d/A/x");
     auto id = store.insertOps(run, {o}).at(0);

@@ -139,13 +139,13 @@ template <class R> OpRecord opRecordOf(const R& row) {
     o.runID = row.string("run_id").value_or("");
     o.seq = seqOf(row);
     o.item = row.string("item").value_or("");
-    auto kind = row.string("kind");
+    auto kind = row.text("kind");
     o.kind = (kind ? opKindFromRaw(*kind) : std::nullopt).value_or(OpKind::move);
     o.src = row.string("src").value_or("");
     o.dst = row.string("dst");
     o.size = row.int64("size");
     o.rule = row.string("rule");
-    auto state = row.string("state");
+    auto state = row.text("state");
     o.state = (state ? opStateFromRaw(*state) : std::nullopt).value_or(OpState::planned);
     o.error = row.string("error");
     o.extra = row.string("extra");

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cstring>
@@ -15,6 +16,13 @@ std::optional<std::string> Row::string(std::string_view column) const {
     auto it = values.find(column);
     if (it == values.end()) return std::nullopt;
     if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> Row::text(std::string_view column) const {
+    auto it = values.find(column);
+    if (it == values.end()) return std::nullopt;
+    if (auto* s = std::get_if<std::string>(&it->second)) return std::string_view(*s);
     return std::nullopt;
 }
 
@@ -53,40 +61,78 @@ std::optional<DateTime> Row::date(std::string_view column) const {
 
 // ---- RowView
 
-int RowView::column(std::string_view name) const {
-    // Asked for every field of every row of a long read: lengths are compared before texts.
+int RowView::onlyColumn(std::string_view name) const {
+    int found = -1;
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (m_names[i] != name) continue;
+        if (found >= 0) return -2;
+        found = static_cast<int>(i);
+    }
+    return found;
+}
+
+int RowView::column(std::string_view name, int& type) const {
+    int only = -2;
+    auto same = [&](const Known& k) {
+        return k.name.size() == name.size() && std::memcmp(k.name.data(), name.data(), name.size()) == 0;
+    };
+    if (m_nextKnown < m_known.size() && same(m_known[m_nextKnown])) {
+        only = m_known[m_nextKnown++].column;
+    } else {
+        auto it = std::find_if(m_known.begin(), m_known.end(), same);
+        if (it == m_known.end()) {
+            m_known.push_back({std::string(name), onlyColumn(name)});
+            it = m_known.end() - 1;
+        }
+        only = it->column;
+        m_nextKnown = static_cast<size_t>(it - m_known.begin()) + 1;
+    }
+    if (only == -1) return -1;
+    if (only >= 0) {
+        type = sqlite3_column_type(m_statement, only);
+        return type == SQLITE_NULL ? -1 : only;
+    }
     for (int i = static_cast<int>(m_names.size()) - 1; i >= 0; --i) {
-        const std::string& candidate = m_names[static_cast<size_t>(i)];
-        if (candidate.size() != name.size() || std::memcmp(candidate.data(), name.data(), name.size()) != 0 ||
-            sqlite3_column_type(m_statement, i) == SQLITE_NULL)
-            continue;
-        return i;
+        if (m_names[static_cast<size_t>(i)] != name) continue;
+        type = sqlite3_column_type(m_statement, i);
+        if (type != SQLITE_NULL) return i;
     }
     return -1;
 }
 
 std::optional<std::string> RowView::string(std::string_view name) const {
-    const int i = column(name);
-    if (i < 0 || sqlite3_column_type(m_statement, i) != SQLITE_TEXT) return std::nullopt;
+    int type = SQLITE_NULL;
+    const int i = column(name, type);
+    if (i < 0 || type != SQLITE_TEXT) return std::nullopt;
     auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
     return std::string(text ? text : "");
 }
 
+std::optional<std::string_view> RowView::text(std::string_view name) const {
+    int type = SQLITE_NULL;
+    const int i = column(name, type);
+    if (i < 0 || type != SQLITE_TEXT) return std::nullopt;
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
+    return text ? std::string_view(text) : std::string_view();
+}
+
 std::int64_t RowView::integer(std::string_view name) const {
-    const int i = column(name);
-    if (i < 0 || sqlite3_column_type(m_statement, i) != SQLITE_INTEGER) return 0;
+    int type = SQLITE_NULL;
+    const int i = column(name, type);
+    if (i < 0 || type != SQLITE_INTEGER) return 0;
     return sqlite3_column_int64(m_statement, i);
 }
 
 bool RowView::isInteger(std::string_view name) const {
-    const int i = column(name);
-    return i >= 0 && sqlite3_column_type(m_statement, i) == SQLITE_INTEGER;
+    int type = SQLITE_NULL;
+    return column(name, type) >= 0 && type == SQLITE_INTEGER;
 }
 
 std::optional<double> RowView::real(std::string_view name) const {
-    const int i = column(name);
+    int type = SQLITE_NULL;
+    const int i = column(name, type);
     if (i < 0) return std::nullopt;
-    switch (sqlite3_column_type(m_statement, i)) {
+    switch (type) {
     case SQLITE_FLOAT:
         return sqlite3_column_double(m_statement, i);
     case SQLITE_INTEGER:
@@ -97,8 +143,9 @@ std::optional<double> RowView::real(std::string_view name) const {
 }
 
 std::optional<Bytes> RowView::data(std::string_view name) const {
-    const int i = column(name);
-    if (i < 0 || sqlite3_column_type(m_statement, i) != SQLITE_BLOB) return std::nullopt;
+    int type = SQLITE_NULL;
+    const int i = column(name, type);
+    if (i < 0 || type != SQLITE_BLOB) return std::nullopt;
     auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_statement, i));
     const int size = sqlite3_column_bytes(m_statement, i);
     return blob ? Bytes(blob, blob + size) : Bytes{};
@@ -146,6 +193,8 @@ void bind(sqlite3_stmt* st, int index, const Value& value) {
                 sqlite3_bind_double(st, index, v.unix());
             } else if constexpr (std::is_same_v<T, std::string>) {
                 bindTextInPlace(st, index, v);
+            } else if constexpr (std::is_same_v<T, Value::TextRef>) {
+                bindTextInPlace(st, index, *v.text);
             } else if constexpr (std::is_same_v<T, Bytes>) {
                 // A zero-length blob, not NULL: the pointer must not be null for that.
                 static const std::uint8_t kEmpty = 0;

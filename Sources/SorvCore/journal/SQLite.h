@@ -51,8 +51,12 @@ class SQLiteError : public std::runtime_error {
 /// UUID (its upper-case text). An optional binds as NULL when empty.
 class Value {
   public:
+    /// A text the value only points to (see `Value::of`).
+    struct TextRef {
+        const std::string* text;
+    };
     using Storage =
-        std::variant<std::monostate, std::int64_t, bool, double, DateTime, std::string, Bytes, Uuid>;
+        std::variant<std::monostate, std::int64_t, bool, double, DateTime, std::string, Bytes, Uuid, TextRef>;
 
     Value() = default;
     Value(std::nullopt_t) {}
@@ -72,6 +76,15 @@ class Value {
         if (v) *this = Value(*v);
     }
 
+    /// The text, bound as `Value(text)` binds it, without a copy: for the many long texts of
+    /// a journal write. The text must outlive the statement's run.
+    static Value of(const std::string& text) {
+        Value v;
+        v.m_v = TextRef{&text};
+        return v;
+    }
+    static Value of(const std::optional<std::string>& text) { return text ? of(*text) : Value(); }
+
     const Storage& storage() const { return m_v; }
 
   private:
@@ -89,6 +102,8 @@ struct Row {
 
     /// The text, when the column holds one.
     std::optional<std::string> string(std::string_view column) const;
+    /// `string`, pointing into the row: valid while the row lives unchanged.
+    std::optional<std::string_view> text(std::string_view column) const;
     /// The integer, when the column holds one; else 0.
     std::int64_t integer(std::string_view column) const;
     std::int64_t int64(std::string_view column) const { return integer(column); }
@@ -110,6 +125,8 @@ struct Row {
 class RowView {
   public:
     std::optional<std::string> string(std::string_view column) const;
+    /// `string`, pointing into SQLite's copy of the row: valid only while the row is handed over.
+    std::optional<std::string_view> text(std::string_view column) const;
     std::int64_t integer(std::string_view column) const;
     std::int64_t int64(std::string_view column) const { return integer(column); }
     bool isInteger(std::string_view column) const;
@@ -122,11 +139,22 @@ class RowView {
     RowView(sqlite3_stmt* statement, const std::vector<std::string>& names)
         : m_statement(statement), m_names(names) {}
     /// The column a `Row` would keep under the name (the last of that name not holding NULL,
-    /// since a NULL makes no entry), or -1 when there is none.
-    int column(std::string_view name) const;
+    /// since a NULL makes no entry), or -1 when there is none; `type` is its SQLite type.
+    int column(std::string_view name, int& type) const;
+    /// The only column of that name, -1 when there is none, or -2 when several share it.
+    int onlyColumn(std::string_view name) const;
 
     sqlite3_stmt* m_statement;
     const std::vector<std::string>& m_names;
+    // Every row of a statement has the same columns, and its reader asks for the same names
+    // in the same order row after row: each name's column is found once, and the next
+    // question is looked for first where the last one's answer was kept.
+    struct Known {
+        std::string name;
+        int column;
+    };
+    mutable std::vector<Known> m_known;
+    mutable size_t m_nextKnown = 0;
 };
 
 class SQLite {

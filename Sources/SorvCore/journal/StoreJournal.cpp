@@ -10,6 +10,9 @@
 #include "values/PathText.h"
 #include "values/TextKey.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <csignal>
 #include <sys/stat.h>
@@ -89,6 +92,71 @@ std::int32_t ownPid() {
     return static_cast<std::int32_t>(::getpid());
 }
 
+// Journaling a run's operations, marking them for an undo and writing alike results put up
+// to this many rows in one statement: SQLite's work to start and end a statement (its registers, the
+// AUTOINCREMENT counter, the statement's bookkeeping) costs about as much as writing a row.
+// Statements hold a power of two of rows, so that no more than seven texts of each are
+// kept prepared.
+constexpr size_t kRowsPerStatement = 64;
+constexpr size_t kStatementSizes = 7; // 1, 2, 4 ... 64
+static_assert(size_t{1} << (kStatementSizes - 1) == kRowsPerStatement);
+
+// The largest power of two of rows, up to the limit, that fits in `left` (at least 1).
+size_t rowsForStatement(size_t left) {
+    size_t rows = kRowsPerStatement;
+    while (rows > left && rows > 1)
+        rows /= 2;
+    return rows;
+}
+
+// The text for `rows` rows, one of the texts `make` builds for each size, made once.
+template <class Make> const std::string& textFor(size_t rows, Make make) {
+    static const std::array<std::string, kStatementSizes> texts = [&] {
+        std::array<std::string, kStatementSizes> all;
+        for (size_t i = 0; i < kStatementSizes; ++i)
+            all[i] = make(size_t{1} << i);
+        return all;
+    }();
+    return texts[static_cast<size_t>(std::countr_zero(rows))];
+}
+
+std::string repeated(std::string_view piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) {
+        if (i) out += ',';
+        out += piece;
+    }
+    return out;
+}
+
+const std::string& insertText(size_t rows) {
+    return textFor(rows, [](size_t n) {
+        return "INSERT INTO ops (run_id, seq, item, kind, src, dst, size, rule, state, extra, added, find) "
+               "VALUES " +
+               repeated("(?,?,?,?,?,?,?,?,?,?,?,?)", n);
+    });
+}
+
+const std::string& updateText(size_t rows) {
+    return textFor(rows, [](size_t n) {
+        return "UPDATE ops SET state=?, dst=COALESCE(?, dst), error=?, extra=COALESCE(?, extra), "
+               "fileid=COALESCE(?, fileid), fsize=COALESCE(?, fsize) WHERE id" +
+               (n == 1 ? std::string("=?") : " IN (" + repeated("?", n) + ")");
+    });
+}
+
+bool sameResult(const OpUpdate& a, const OpUpdate& b) {
+    return a.state == b.state && a.dst == b.dst && a.error == b.error && a.extra == b.extra &&
+           a.fileID == b.fileID && a.fileSize == b.fileSize;
+}
+
+const std::string& undoingText(size_t rows) {
+    return textFor(rows, [](size_t n) {
+        if (n == 1) return std::string("UPDATE ops SET state=?, error=NULL WHERE id=?");
+        return "UPDATE ops SET state=?, error=NULL WHERE id IN (" + repeated("?", n) + ")";
+    });
+}
+
 } // namespace
 
 std::string Store::canonical(const std::string& path) {
@@ -108,13 +176,28 @@ std::vector<std::int64_t> Store::insertOps(const std::string& runID, const std::
     return m_db->transaction([&] {
         std::vector<std::int64_t> ids;
         ids.reserve(ops.size());
-        for (const auto& op : ops) {
-            std::string find = TextKey::fold(op.item + "\n" + op.src + "\n" + op.dst.value_or(""));
-            ids.push_back(
-                m_db->run("INSERT INTO ops (run_id, seq, item, kind, src, dst, size, rule, state, extra, "
-                          "added, find) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
-                          {runID, op.seq, op.item, raw(op.kind), op.src, op.dst, op.size, op.rule, "planned",
-                           op.extra, op.added, find}));
+        std::vector<std::string> finds;
+        Params params;
+        for (size_t at = 0; at < ops.size();) {
+            const size_t rows = rowsForStatement(ops.size() - at);
+            finds.clear();
+            finds.reserve(rows);
+            params.clear();
+            params.reserve(rows * 12);
+            for (size_t i = at; i < at + rows; ++i) {
+                const NewOp& op = ops[i];
+                finds.push_back(TextKey::fold(op.item + "\n" + op.src + "\n" + op.dst.value_or("")));
+                params.insert(params.end(),
+                              {Value::of(runID), op.seq, Value::of(op.item), raw(op.kind), Value::of(op.src),
+                               Value::of(op.dst), op.size, Value::of(op.rule), "planned", Value::of(op.extra),
+                               op.added, Value::of(finds.back())});
+            }
+            // The rows of one statement take consecutive ids: each new id is one above the
+            // largest the table has had, and nothing else writes between them.
+            const std::int64_t last = m_db->run(insertText(rows), params);
+            for (size_t i = 0; i < rows; ++i)
+                ids.push_back(last - static_cast<std::int64_t>(rows - 1 - i));
+            at += rows;
         }
         return ids;
     });
@@ -130,10 +213,24 @@ void Store::setSkipped(const std::string& runID, int count) {
 void Store::update(const std::vector<OpUpdate>& updates) {
     if (updates.empty()) return;
     m_db->transaction([&] {
-        for (const auto& u : updates)
-            m_db->run("UPDATE ops SET state=?, dst=COALESCE(?, dst), error=?, extra=COALESCE(?, extra), "
-                      "fileid=COALESCE(?, fileid), fsize=COALESCE(?, fsize) WHERE id=?",
-                      {raw(u.state), u.dst, u.error, u.extra, u.fileID, u.fileSize, u.id});
+        Params params;
+        for (size_t at = 0; at < updates.size();) {
+            // Neighbours with the same result (an undo's "undone", a run of skipped
+            // operations) are written by one statement; each result is still applied after
+            // the ones before it, and one applied twice gives the same row.
+            size_t same = 1;
+            while (same < kRowsPerStatement && at + same < updates.size() &&
+                   sameResult(updates[at], updates[at + same]))
+                ++same;
+            const size_t rows = rowsForStatement(same);
+            const OpUpdate& u = updates[at];
+            params.assign({raw(u.state), Value::of(u.dst), Value::of(u.error), Value::of(u.extra),
+                           Value::of(u.fileID), u.fileSize});
+            for (size_t i = at; i < at + rows; ++i)
+                params.emplace_back(updates[i].id);
+            m_db->run(updateText(rows), params);
+            at += rows;
+        }
     });
 }
 
@@ -346,15 +443,19 @@ std::string Store::currentLocationOrThrow(const std::string& of, std::int64_t af
     current = canonical(of);
     std::int64_t id = after;
     for (int step = 0; step < 50; ++step) {
-        const std::vector<Row> rows = m_db->query(
+        // Asked for every item an undo puts back: the one row is read where SQLite holds it.
+        bool found = false;
+        std::optional<std::string> dst;
+        m_db->forEach(
             "SELECT id, dst FROM ops WHERE src=? AND id>? AND kind IN ('move','trash','trashEmpty') "
             "AND state IN ('done','unknown') ORDER BY id LIMIT 1",
-            {current, id});
-        if (rows.empty()) return current;
-        auto dst = rows[0].string("dst");
-        if (!dst || dst->empty()) return current;
-        current = *dst;
-        id = rows[0].int64("id");
+            {Value::of(current), id}, [&](const RowView& row) {
+                found = true;
+                dst = row.string("dst");
+                id = row.int64("id");
+            });
+        if (!found || !dst || dst->empty()) return current;
+        current = std::move(*dst);
     }
     return current;
 }
@@ -381,8 +482,15 @@ Store::currentLocations(const std::vector<std::pair<std::string, std::int64_t>>&
 
 void Store::beginUndo(const std::string& runID, const std::vector<std::int64_t>& opIDs) {
     m_db->transaction([&] {
-        for (auto id : opIDs)
-            m_db->run("UPDATE ops SET state=?, error=NULL WHERE id=?", {"undoing", id});
+        Params params;
+        for (size_t at = 0; at < opIDs.size();) {
+            const size_t rows = rowsForStatement(opIDs.size() - at);
+            params.assign({"undoing"});
+            params.insert(params.end(), opIDs.begin() + static_cast<std::ptrdiff_t>(at),
+                          opIDs.begin() + static_cast<std::ptrdiff_t>(at + rows));
+            m_db->run(undoingText(rows), params);
+            at += rows;
+        }
         m_db->run("UPDATE runs SET status=?, pid=?, owner=? WHERE id=?",
                   {"undoing", ownPid(), ProcessIdentity::current(), runID});
     });
