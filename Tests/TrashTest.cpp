@@ -154,6 +154,11 @@ TEST_F(TrashTest, IsInTrashKnowsEveryTrashForm) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Trash::isInTrash(c.path), c.inTrash) << c.path;
+
+    // The home Trash follows its variable as it changes between questions.
+    ScopedEnv moved{"XDG_DATA_HOME", dir / "elsewhere"};
+    EXPECT_FALSE(Trash::isInTrash(dir / "data/Trash/files/a.txt"));
+    EXPECT_TRUE(Trash::isInTrash(dir / "elsewhere/Trash/files/a.txt"));
 }
 
 TEST_F(TrashTest, OtherDiskUsesItsOwnTrashNeverTheHomeOne) {

@@ -197,8 +197,13 @@ std::string Placer::unique(const std::string& url, const std::optional<std::stri
 }
 
 std::optional<std::string> Placer::destinationProblem(const std::string& folder) {
+    // Asked for every item, nearly always of a folder asked before in the same spelling.
+    if (auto it = m_destinationByPath.find(folder); it != m_destinationByPath.end()) return it->second;
     const std::string k = key(folder);
-    if (auto it = m_destinationCache.find(k); it != m_destinationCache.end()) return it->second;
+    if (auto it = m_destinationCache.find(k); it != m_destinationCache.end()) {
+        m_destinationByPath.emplace(folder, it->second);
+        return it->second;
+    }
     ++m_destinationChecks;
     std::optional<std::string> problem;
     const FolderCheck check = Safety::check(folder);
@@ -207,6 +212,7 @@ std::optional<std::string> Placer::destinationProblem(const std::string& folder)
     else
         problem = Guard::refusal(path::appending(folder, "item"), m_settings.protectionRoots);
     m_destinationCache.emplace(k, problem);
+    m_destinationByPath.emplace(folder, problem);
     return problem;
 }
 
@@ -405,12 +411,12 @@ Placer::Outcome Placer::place(Candidate c) {
     auto inPlace = [&]() -> Outcome {
         if (!item.copyTo && !item.compressTo && item.addTags.empty()) return AlreadyInPlace{};
         if (auto reason = resolveExtras(item)) return Refused{*reason};
-        return item;
+        return std::move(item);
     };
 
     if (c.trash) {
         if (auto reason = resolveExtras(item)) return Refused{*reason};
-        return item;
+        return std::move(item);
     }
     if (staysWhereItIs(c)) return inPlace();
 
@@ -473,7 +479,7 @@ Placer::Outcome Placer::place(Candidate c) {
     item.moveTo = target;
     reserve(target);
     if (auto reason = resolveExtras(item)) return Refused{*reason};
-    return item;
+    return std::move(item);
 }
 
 } // namespace sorv

@@ -109,8 +109,9 @@ class Placer {
 
     Settings m_settings;
     std::unordered_set<std::string> m_reserved;
-    std::unordered_set<std::string> m_spared; // same keys as m_reserved
-    std::unordered_map<std::string, std::optional<std::string>> m_destinationCache;
+    std::unordered_set<std::string> m_spared;                                       // same keys as m_reserved
+    std::unordered_map<std::string, std::optional<std::string>> m_destinationCache; // by key
+    std::unordered_map<std::string, std::optional<std::string>> m_destinationByPath; // by exact path
     std::unordered_map<std::string, long long> m_nextNumber;
     std::unordered_map<std::string, std::optional<std::string>> m_volumes;
     std::unordered_map<std::string, bool> m_folderExists;                         // by exact path

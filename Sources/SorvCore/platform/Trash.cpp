@@ -305,11 +305,32 @@ std::string trashItem(const std::string& rawPath) {
     throw FileError(FileError::fileWriteFileExists, item, item, EEXIST);
 }
 
+namespace {
+
+// The home Trash's "files" folder followed by "/", made again only when the variables that
+// place it change: an undo asks about every item it brings back, twice.
+const std::string& homeTrashFiles() {
+    struct Known {
+        std::optional<std::string> xdg, home;
+        std::string files;
+    };
+    thread_local std::optional<Known> known;
+    auto value = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto same = [](const std::optional<std::string>& k, const char* v) { return v ? k == v : !k; };
+    if (!known || !same(known->xdg, std::getenv("XDG_DATA_HOME")) || !same(known->home, std::getenv("HOME")))
+        known = Known{value("XDG_DATA_HOME"), value("HOME"), path::appending(homeTrash(), "files") + "/"};
+    return known->files;
+}
+
+} // namespace
+
 bool isInTrash(std::string_view rawPath) {
     const std::string p = path::standardize(rawPath);
-    auto under = [&](const std::string& folder) { return p.starts_with(folder + "/"); };
-    const std::string home = homeTrash();
-    if (under(path::appending(home, "files"))) return true;
+    const std::string& files = homeTrashFiles();
+    if (p.starts_with(files)) return true;
     if (p.find("/.local/share/Trash/files/") != std::string::npos) return true;
     if (p.find("/.Trash/") != std::string::npos) return true;
     // ".Trash-" followed by a user id, then "/files/".
@@ -323,8 +344,9 @@ bool isInTrash(std::string_view rawPath) {
     // Last, as it is the one test that asks the disk; the answer is kept for a moment
     // because an undo puts this question twice for every item it brings back.
     static ShortMemo resolvedHomes(2.0);
-    return under(
-        path::appending(resolvedHomes.value(home, [&] { return path::resolvingSymlinks(home); }), "files"));
+    const std::string home = files.substr(0, files.size() - std::string_view("/files/").size());
+    const std::string resolved = resolvedHomes.value(home, [&] { return path::resolvingSymlinks(home); });
+    return resolved != home && p.starts_with(path::appending(resolved, "files") + "/");
 }
 
 std::optional<std::string> findTrashed(const std::string& originalPath, DateTime from, DateTime until) {
