@@ -54,7 +54,19 @@ Item {
             const dialog = findChild(view, "trashConfirmation")
             tryVerify(function() { return dialog.opened })
             compare(dialog.title, "Move 3 duplicate files to the Trash?")
-            shot.both(view, "duplicates-confirmation")
+            // The dialog lies on the window's overlay, above the view: the picture takes both.
+            shot.both(top.Window.window.contentItem, "duplicates-confirmation")
+            // A change of appearance while the question shows reaches its buttons too.
+            const cancel = findChild(dialog.footer, "confirmCancel")
+            for (const look of ["light", "dark"]) {
+                fixture.setAppearance(look)
+                tryVerify(function() { return Theme.dark === (look === "dark") })
+                wait(50)
+                compare(cancel.palette.button, view.palette.button, look)
+                compare(cancel.palette.buttonText, view.palette.buttonText, look)
+            }
+            fixture.setAppearance("")
+            verify(cancel.activeFocus, "Cancel has the focus")
             keyClick(Qt.Key_Escape)
             tryVerify(function() { return !dialog.visible })
             verify(sets.visible, "cancelling keeps the sets")

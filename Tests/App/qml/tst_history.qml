@@ -83,6 +83,23 @@ Item {
             shot.both(view, "history-detail")
         }
 
+        function test_an_empty_journal_and_a_search_without_hits() {
+            historyFixture.clearJournal()
+            historyFixture.changed()
+            const view = createTemporaryObject(history, top)
+            const nothing = findChild(view, "nothingTidied")
+            tryVerify(function() { return nothing.visible }, 5000, "“Nothing tidied yet.” shows")
+            compare(nothing.text, "Nothing tidied yet.")
+            const field = findChild(view, "historySearch")
+            field.forceActiveFocus()
+            typeText("50%_x ")
+            const noMoves = findChild(view, "noMoves")
+            tryVerify(function() { return noMoves.visible }, 5000, "the no-moves line shows")
+            verify(!nothing.visible)
+            verify(noMoves.text.indexOf("No moves of a file called “") >= 0, noMoves.text)
+            verify(noMoves.text.indexOf("50%_x ") > 0, "the text as typed, spaces kept: " + noMoves.text)
+        }
+
         function test_typing_only_spaces_keeps_the_list() {
             const view = createTemporaryObject(history, top)
             const field = findChild(view, "historySearch")

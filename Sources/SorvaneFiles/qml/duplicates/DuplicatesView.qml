@@ -38,7 +38,7 @@ Pane {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Button {
+                AppButton {
                     objectName: "chooseFolder"
                     Layout.maximumWidth: 260
                     text: Fmt.shown(screen.folderTitle)
@@ -73,7 +73,7 @@ Pane {
                 Item {
                     Layout.fillWidth: true
                 }
-                Button {
+                AppButton {
                     text: "Stop"
                     visible: screen.scanning
                     onClicked: screen.stop()
@@ -178,6 +178,7 @@ Pane {
         id: confirm
 
         objectName: "trashConfirmation"
+        view: root
         anchors.centerIn: parent
         title: screen.confirmTitle
         onConfirmed: screen.trashExtras()

@@ -56,6 +56,29 @@ SplitView {
             padding: 0
         }
 
+        // Above the lists rather than as their headers: Qt 6.4 makes no header for a list
+        // in a file whose components are bound.
+        Label {
+            objectName: "nothingTidied"
+            Layout.fillWidth: true
+            padding: 12
+            leftPadding: 16
+            visible: !screen.showsResults && screen.runs.count === 0
+            text: "Nothing tidied yet."
+            color: root.palette.placeholderText
+        }
+        Label {
+            objectName: "noMoves"
+            Layout.fillWidth: true
+            padding: 12
+            leftPadding: 16
+            visible: screen.showsResults && screen.noMovesShown
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: Fmt.shown(screen.noMovesText)
+            color: root.palette.placeholderText
+        }
+
         ListView {
             id: runList
 
@@ -68,14 +91,6 @@ SplitView {
             activeFocusOnTab: true
             Accessible.role: Accessible.List
             Accessible.name: "Tidies"
-            header: Label {
-                width: runList.width
-                padding: 12
-                visible: screen.runs.count === 0
-                height: visible ? implicitHeight : 0
-                text: "Nothing tidied yet."
-                color: root.palette.placeholderText
-            }
             delegate: RunRow {
                 width: runList.width
                 selected: screen.selected === runId
@@ -94,16 +109,6 @@ SplitView {
             model: screen.found
             Accessible.role: Accessible.List
             Accessible.name: "Search results"
-            header: Label {
-                width: hitList.width
-                padding: 12
-                visible: screen.noMovesShown
-                height: visible ? implicitHeight : 0
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: Fmt.shown(screen.noMovesText)
-                color: root.palette.placeholderText
-            }
             delegate: SearchHitRow {
                 width: hitList.width
                 onShowRequested: screen.showInFileManager(nowAt)
@@ -117,18 +122,18 @@ SplitView {
             Layout.margins: 10
             visible: !screen.showsResults
 
-            Button {
+            AppButton {
                 id: forgetButton
 
                 objectName: "forgetOldHistory"
                 text: "Forget Old History"
                 onClicked: forgetMenu.popup(forgetButton, 0, forgetButton.height)
-                Menu {
+                AppMenu {
                     id: forgetMenu
 
                     Repeater {
                         model: screen.forgetPeriods
-                        delegate: MenuItem {
+                        delegate: MenuEntry {
                             required property int modelData
 
                             text: screen.forgetTitle(modelData)

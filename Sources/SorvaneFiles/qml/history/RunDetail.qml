@@ -69,7 +69,7 @@ ColumnLayout {
                 visible: detail.canUndo
                 onClicked: detail.undoAll()
             }
-            Button {
+            AppButton {
                 text: "Put Back the Rest With New Names"
                 visible: detail.partlyUndone
                 onClicked: detail.putBackRest()
@@ -77,7 +77,7 @@ ColumnLayout {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            AppButton {
                 id: forget
 
                 text: "Forget"

@@ -18,6 +18,8 @@ ItemDelegate {
     signal chosen()
 
     highlighted: root.selected
+    leftPadding: 16
+    rightPadding: 16
     Accessible.role: Accessible.ListItem
     Accessible.name: root.profileName + ", " + RunStatusLook.label(root.status) + ", " + root.summary
     onClicked: root.chosen()
@@ -39,6 +41,7 @@ ItemDelegate {
             }
             StatusBadge {
                 status: root.status
+                onHighlight: root.highlighted
             }
         }
         Label {

@@ -23,6 +23,8 @@ Pane {
     signal openRequested()
 
     topPadding: 6
+    leftPadding: 16
+    rightPadding: 16
     bottomPadding: 6
     background: null
 
