@@ -19,6 +19,15 @@ Item {
         }
     }
 
+    // As wide as the main window leaves History at its smallest.
+    Component {
+        id: narrowHistory
+        HistoryView {
+            width: 659
+            height: 620
+        }
+    }
+
     TestCase {
         id: test
 
@@ -98,6 +107,25 @@ Item {
             verify(!nothing.visible)
             verify(noMoves.text.indexOf("No moves of a file called “") >= 0, noMoves.text)
             verify(noMoves.text.indexOf("50%_x ") > 0, "the text as typed, spaces kept: " + noMoves.text)
+        }
+
+        function test_a_narrow_detail_keeps_its_buttons_and_rows_inside() {
+            const view = createTemporaryObject(narrowHistory, top)
+            const runs = findChild(view, "runList")
+            tryCompare(runs, "count", 4)
+            mouseClick(runs.itemAtIndex(0))
+            tryVerify(function() { return findChild(view, "operations") !== null })
+            const ops = findChild(view, "operations")
+            tryCompare(ops, "count", 4)
+            const detail = ops.parent
+            compare(ops.width, detail.width, "the operations fill the pane, no wider")
+            function rightEdge(item) { return item.mapToItem(view, item.width, 0).x }
+            verify(rightEdge(detail) <= view.width, "the detail ends at " + rightEdge(detail))
+            verify(rightEdge(findChild(detail, "forget")) <= view.width, "Forget lies inside")
+            const rest = findChild(detail, "putBackRest")
+            verify(rest.visible)
+            verify(rightEdge(rest) <= view.width, "the second undo button lies inside")
+            shot.both(view, "history-detail-narrow")
         }
 
         function test_typing_only_spaces_keeps_the_list() {

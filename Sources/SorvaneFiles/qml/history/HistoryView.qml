@@ -21,9 +21,11 @@ SplitView {
         id: screen
     }
 
+    // The list at 400 and the detail at 380 or more where there is room; in a window at
+    // its smallest the detail gives way, so nothing lies past the window's edge.
     ColumnLayout {
         SplitView.minimumWidth: 340
-        SplitView.preferredWidth: 400
+        SplitView.preferredWidth: Math.max(340, Math.min(400, root.width - 386))
         spacing: 0
 
         ColumnLayout {
@@ -154,7 +156,7 @@ SplitView {
     }
 
     Item {
-        SplitView.minimumWidth: 380
+        SplitView.minimumWidth: Math.max(0, Math.min(380, root.width - 346))
         SplitView.fillWidth: true
 
         ContentUnavailable {

@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import Sorvane
 
 // One operation of a run: its kind's symbol, the item and what happened to it, an error
-// where it failed, its state, and Put Back where the item can go back.
-Pane {
+// where it failed, its state, and Put Back where the item can go back. A plain item, so a
+// screen reader meets it as a list item (a pane keeps its own role).
+Item {
     id: root
 
     required property string item
@@ -20,15 +21,19 @@ Pane {
 
     signal putBackRequested()
 
-    topPadding: 5
-    bottomPadding: 5
-    leftPadding: 16
-    rightPadding: 16
-    background: null
+    implicitHeight: row.implicitHeight + 10
+    Accessible.role: Accessible.ListItem
+    Accessible.name: [root.name, root.description, root.stateLabel, root.errorText]
+        .filter(part => part.length > 0).join(", ")
 
     RowLayout {
+        id: row
+
         anchors.left: parent.left
         anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
         spacing: 8
 
         Item {

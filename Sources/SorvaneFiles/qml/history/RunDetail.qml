@@ -64,22 +64,34 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 4
-            PrimaryButton {
-                text: "Undo This Tidy"
-                visible: detail.canUndo
-                onClicked: detail.undoAll()
-            }
-            AppButton {
-                text: "Put Back the Rest With New Names"
-                visible: detail.partlyUndone
-                onClicked: detail.putBackRest()
-            }
-            Item {
+            // The undo buttons wrap onto a second line in a narrow pane rather than
+            // pushing Forget and the list past its edge.
+            Flow {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 6
+                PrimaryButton {
+                    id: undoAll
+
+                    text: "Undo This Tidy"
+                    visible: detail.canUndo
+                    onClicked: detail.undoAll()
+                }
+                AppButton {
+                    objectName: "putBackRest"
+                    height: undoAll.implicitHeight
+                    text: "Put Back the Rest With New Names"
+                    visible: detail.partlyUndone
+                    onClicked: detail.putBackRest()
+                }
             }
             AppButton {
                 id: forget
 
+                objectName: "forget"
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredHeight: undoAll.implicitHeight
                 text: "Forget"
                 Accessible.description: forget.ToolTip.text
                 ToolTip.visible: forget.hovered

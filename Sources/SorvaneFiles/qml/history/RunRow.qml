@@ -22,6 +22,9 @@ ItemDelegate {
     rightPadding: 16
     Accessible.role: Accessible.ListItem
     Accessible.name: root.profileName + ", " + RunStatusLook.label(root.status) + ", " + root.summary
+    Accessible.selectable: true
+    Accessible.selected: root.selected
+    Accessible.onPressAction: root.chosen()
     onClicked: root.chosen()
     Keys.onReturnPressed: root.chosen()
 

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Sorvane
 
 // One search hit: the item, where it was, where it is now, and what can be done with it.
-Pane {
+// A plain item, so a screen reader meets it as a list item (a pane keeps its own role).
+Item {
     id: root
 
     required property string runId
@@ -22,15 +23,18 @@ Pane {
     signal putBackRequested()
     signal openRequested()
 
-    topPadding: 6
-    leftPadding: 16
-    rightPadding: 16
-    bottomPadding: 6
-    background: null
+    implicitHeight: column.implicitHeight + 12
+    Accessible.role: Accessible.ListItem
+    Accessible.name: root.name + ", " + root.nowText
 
     ColumnLayout {
+        id: column
+
         anchors.left: parent.left
         anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
         spacing: 4
 
         Label {
