@@ -5,9 +5,11 @@ put back with its own Put Back, a run is forgotten (the Edit menu's Undo stops n
 file moves), and the rest of a run is undone from its detail. Controls are pressed through
 the accessibility tree and by keyboard; the disk is checked after each step."""
 import os
+import subprocess
 import time
 
 import atspi as ui
+import pyatspi
 
 # Files older than the built-in rules' "new items stay" day: their folder's record of when
 # they arrived says 2023.
@@ -47,8 +49,21 @@ def where_moved(folder, name):
     return hits[0]
 
 
+def click(node):
+    """A click in the middle of the node, as a user with a mouse does."""
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                    "click", "1"], check=True)
+
+
 def choose_in_sidebar(app, title):
-    ui.press(app.find("list item", title))
+    """Chooses a sidebar row by its press action, or by a click where it has none."""
+    row = app.find("list item", title)
+    actions = row.queryAction()
+    if any(actions.getName(i) == "Press" for i in range(actions.nActions)):
+        ui.press(row)
+    else:
+        click(row)
 
 
 def names(app, role):
