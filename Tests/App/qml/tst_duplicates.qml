@@ -32,8 +32,10 @@ Item {
         function search(view, folder) {
             fixture.setFolderAnswer(folder)
             mouseClick(findChild(view, "chooseFolder"))
+            const search = findChild(view, "search")
+            tryVerify(function() { return search.enabled }, 5000, "the folder is chosen")
             fixture.setFolderAnswer("")
-            mouseClick(findChild(view, "search"))
+            mouseClick(search)
         }
 
         function test_two_sets_and_the_confirmation() {
@@ -50,6 +52,24 @@ Item {
             const trash = findChild(view, "trashExtras")
             compare(trash.text, "Move 3 Extra Copies to Trash")
             shot.both(view, "duplicates-sets")
+
+            // A screen reader's press chooses the copy to keep for the whole set.
+            function option(name, place) {
+                for (let i = 0; i < sets.count; ++i) {
+                    const row = sets.itemAtIndex(i)
+                    if (row && !row.isHeader && row.name === name && row.place === place)
+                        return findChild(row, "keepOption")
+                }
+                return null
+            }
+            const copy = option("Report copy.pdf", "Dupes")
+            const kept = [option("Report.pdf", "Dupes"), option("Report.pdf", "Old"), copy]
+                .filter(o => o.checked)
+            compare(kept.length, 1, "one copy of the set is kept")
+            verify(kept[0] !== copy)
+            copy.Accessible.pressAction()
+            tryVerify(function() { return copy.checked && !kept[0].checked })
+            compare(trash.text, "Move 3 Extra Copies to Trash")
             mouseClick(trash)
             const dialog = findChild(view, "trashConfirmation")
             tryVerify(function() { return dialog.opened })

@@ -10,9 +10,9 @@ Rectangle {
 
     required property string status
     // On a selected row's highlight a tone would be lost: the badge turns white there.
-    property bool onHighlight: false
+    property bool inHighlight: false
     readonly property string toneName: RunStatusLook.tone(root.status)
-    readonly property color tone: root.onHighlight ? "white"
+    readonly property color tone: root.inHighlight ? "white"
         : root.toneName === "accent" ? Theme.accent
         : root.toneName === "ok" ? Theme.ok
         : root.toneName === "orange" ? root.orange(Theme.dark)
@@ -26,7 +26,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 12
     implicitHeight: label.implicitHeight + 4
     radius: height / 2
-    color: Qt.rgba(root.tone.r, root.tone.g, root.tone.b, root.onHighlight ? 0.22 : 0.15)
+    color: Qt.rgba(root.tone.r, root.tone.g, root.tone.b, root.inHighlight ? 0.22 : 0.15)
     Accessible.role: Accessible.StaticText
     Accessible.name: label.text
 

@@ -43,8 +43,15 @@ Item {
         visible: !root.isHeader
         checked: root.kept
         autoExclusive: false
+        objectName: "keepOption"
         Accessible.name: "Keep " + root.name + " in " + root.place
-        onClicked: {
+        // A screen reader's press would only tick the button, leaving the set's choice
+        // as it was: every way of choosing goes through the set.
+        Accessible.onPressAction: option.choose()
+        Accessible.onToggleAction: option.choose()
+        onClicked: option.choose()
+
+        function choose() {
             root.chosen()
             option.checked = Qt.binding(() => root.kept)
         }

@@ -43,7 +43,9 @@ Pane {
                     Layout.maximumWidth: 260
                     text: Fmt.shown(screen.folderTitle)
                     Accessible.name: screen.folder.length > 0 ? "Folder " + screen.folderTitle : "Choose Folder…"
-                    onClicked: screen.chooseFolder()
+                    // The chooser runs its own event loop: started from the event loop
+                    // instead, a screen reader's press is answered before it opens.
+                    onClicked: Qt.callLater(screen.chooseFolder)
                 }
                 CheckBox {
                     text: "Include subfolders"

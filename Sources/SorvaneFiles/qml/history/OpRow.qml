@@ -23,8 +23,8 @@ Item {
 
     implicitHeight: row.implicitHeight + 10
     Accessible.role: Accessible.ListItem
-    Accessible.name: [root.name, root.description, root.stateLabel, root.errorText]
-        .filter(part => part.length > 0).join(", ")
+    Accessible.name: root.name + ", " + root.description + ", " + root.stateLabel
+                     + (root.errorText.length > 0 ? ", " + root.errorText : "")
 
     RowLayout {
         id: row

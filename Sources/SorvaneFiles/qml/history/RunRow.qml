@@ -44,7 +44,7 @@ ItemDelegate {
             }
             StatusBadge {
                 status: root.status
-                onHighlight: root.highlighted
+                inHighlight: root.highlighted
             }
         }
         Label {
