@@ -19,6 +19,11 @@ TEST(PathsTest, CanonicalResolvesTheFolderButNotTheItem) {
     EXPECT_EQ(Paths::canonical(tmp / "via/alias"), tmp / "real/alias");
     EXPECT_EQ(Paths::canonical(tmp / "via/./sub/../not-yet.txt"), tmp / "real/not-yet.txt");
     EXPECT_EQ(Paths::canonical(tmp / "via/missing/x.txt"), tmp / "real/missing/x.txt");
+    // A folder that leads to "/", a name right below "/", a trailing "/".
+    ASSERT_EQ(symlink("/", (tmp / "top").c_str()), 0);
+    EXPECT_EQ(Paths::canonical(tmp / "top/etc"), "/etc");
+    EXPECT_EQ(Paths::canonical("/etc"), "/etc");
+    EXPECT_EQ(Paths::canonical(tmp / "via/sub/"), tmp / "real/sub");
 }
 
 TEST(PathsTest, ResolvedFolderCachesExistingPathsOnly) {

@@ -131,6 +131,7 @@ char typeLetter(mode_t mode) {
 // The colon-separated parts of an identity text.
 std::vector<std::string_view> parts(std::string_view id) {
     std::vector<std::string_view> out;
+    out.reserve(4); // device, inode, type, time or generation: one allocation
     for (size_t at = 0;;) {
         const size_t colon = id.find(':', at);
         out.push_back(id.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at));
