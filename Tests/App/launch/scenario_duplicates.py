@@ -4,10 +4,9 @@ question before the Trash is answered by keyboard (Escape and Cancel leave every
 Trash button sends the extra copies), and History undoes the removal. Controls are pressed
 through the accessibility tree and by keyboard; the disk is checked after each step."""
 import os
-import subprocess
 
 import atspi as ui
-import pyatspi
+from steps import choose_in_sidebar, expect_files, files_under, finish_run, tab_walk, wait_focus
 
 COPIES = os.path.join(ui.HOME, "Copies")
 TRASHED = os.path.join(os.environ.get("XDG_DATA_HOME", os.path.join(ui.HOME, ".local", "share")),
@@ -22,47 +21,6 @@ FIXTURE = {
     "photo (2).jpg": PHOTO,
     "unique.txt": b"u" * 4000,
 }
-
-
-def files_under(folder):
-    found = set()
-    for top, _, names in os.walk(folder):
-        for n in names:
-            found.add(os.path.relpath(os.path.join(top, n), folder))
-    return found
-
-
-def expect_files(wanted, what):
-    ui.wait(lambda: files_under(COPIES) == set(wanted), 30,
-            f"{what}: {sorted(wanted)} (now {sorted(files_under(COPIES))})")
-
-
-def click(node):
-    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
-                    "click", "1"], check=True)
-
-
-def choose_in_sidebar(app, title):
-    """Chooses a sidebar row by its press action, or by a click where it has none."""
-    row = app.find("list item", title)
-    actions = row.queryAction()
-    if any(actions.getName(i) == "Press" for i in range(actions.nActions)):
-        ui.press(row)
-    else:
-        click(row)
-
-
-def focused(app):
-    """The innermost focused node (a dialog holding the focus reads as focused too)."""
-    nodes = [n for n in ui.walk(app.node) if n.getState().contains(pyatspi.STATE_FOCUSED)]
-    return nodes[-1] if nodes else None
-
-
-def finish_run(app):
-    app.find("push button", "Done", timeout=30)
-    ui.keys("Return")
-    app.gone("push button", "Done", timeout=10)
 
 
 def scenario():
@@ -95,43 +53,60 @@ def scenario():
     ui.press(app.find("push button", "Search"))
     trash = app.find("push button", "Move 3 Extra Copies to Trash", timeout=30)
     app.find("label", contains="2 sets · the selected copy is kept")
-    expect_files(FIXTURE, "nothing moved by the search")
+    expect_files(COPIES, FIXTURE, "nothing moved by the search")
 
-    # Keep "Report copy.pdf" instead of the suggested copy.
+    stops = tab_walk(app)
+    if [n for r, n in stops if r == "radio button"] != [
+            "Keep Report.pdf in Old", "Keep Report copy.pdf in Copies", "Keep Report.pdf in Copies",
+            "Keep photo (2).jpg in Copies", "Keep photo.jpg in Copies"]:
+        ui.fail(f"Tab goes through the copies as {stops}")
+
+    # Keep "Report copy.pdf" (pressed by a screen reader) and "photo (2).jpg" (Space on it)
+    # instead of the suggested copies.
     keep = app.find("radio button", "Keep Report copy.pdf in Copies")
     ui.press(keep)
     ui.wait(lambda: ui.checked(keep), 5, "the chosen copy to be marked")
-    checked = [ui.name(n) for n in ui.find_all(app.node, "radio button") if ui.checked(n)]
-    if sorted(checked) != ["Keep Report copy.pdf in Copies", "Keep photo.jpg in Copies"]:
-        ui.fail(f"the copies marked to keep are {checked}")
+    ui.focus(app.find("radio button", "Keep photo (2).jpg in Copies"))
+    wait_focus(app, "Keep photo (2).jpg in Copies", "the focus on photo (2).jpg")
+    ui.keys("space")
+    wanted = ["Keep Report copy.pdf in Copies", "Keep photo (2).jpg in Copies"]
+    ui.wait(lambda: sorted(ui.name(n) for n in ui.find_all(app.node, "radio button") if ui.checked(n))
+            == sorted(wanted), 5, f"the copies marked to keep to be {wanted}")
     ui.shot("installed-duplicates-sets.png")
 
-    # The question: Cancel has the focus, Escape closes it, Return on Cancel closes it.
-    ui.press(trash)
+    # The question, opened by Return on the focused button: Cancel has the focus, Escape
+    # closes it and gives the focus back; pressed open, Return on Cancel closes it.
+    ui.focus(trash)
+    wait_focus(app, "Move 3 Extra Copies to Trash", "the focus on the Trash button")
+    ui.keys("Return")
     question = "Move 3 duplicate files to the Trash?"
     app.find("dialog", question)
-    ui.wait(lambda: ui.name(focused(app) or app.node) == "Cancel", 5, "Cancel to have the focus")
+    wait_focus(app, "Cancel", "Cancel to have the focus")
     ui.shot("installed-duplicates-confirmation.png")
     ui.keys("Escape")
     app.gone("dialog", question)
+    wait_focus(app, "Move 3 Extra Copies to Trash", "the focus back on the button")
     ui.press(trash)
     app.find("dialog", question)
-    ui.wait(lambda: ui.name(focused(app) or app.node) == "Cancel", 5, "Cancel to have the focus")
+    wait_focus(app, "Cancel", "Cancel to have the focus")
     ui.keys("Return")
     app.gone("dialog", question)
-    expect_files(FIXTURE, "nothing moved by a cancelled question")
+    expect_files(COPIES, FIXTURE, "nothing moved by a cancelled question")
 
     # Tab to "Move to Trash" and press it with Return.
     ui.press(trash)
     app.find("dialog", question)
-    ui.wait(lambda: ui.name(focused(app) or app.node) == "Cancel", 5, "Cancel to have the focus")
+    wait_focus(app, "Cancel", "Cancel to have the focus")
     ui.keys("Tab")
-    ui.wait(lambda: ui.name(focused(app) or app.node) == "Move to Trash", 5,
-            "Tab to reach Move to Trash")
+    wait_focus(app, "Move to Trash", "Tab to reach Move to Trash")
+    ui.keys("Tab")
+    wait_focus(app, "Cancel", "Tab to stay in the question")
+    ui.keys("Tab")
+    wait_focus(app, "Move to Trash", "Tab to reach Move to Trash again")
     ui.keys("Return")
     finish_run(app)
-    kept = {"Report copy.pdf", "photo.jpg", "unique.txt"}
-    expect_files(kept, "only the kept copies left")
+    kept = {"Report copy.pdf", "photo (2).jpg", "unique.txt"}
+    expect_files(COPIES, kept, "only the kept copies left")
     trashed = files_under(TRASHED)
     if len(trashed) != 3:
         ui.fail(f"the Trash holds {sorted(trashed)}, not the three extra copies")
@@ -144,7 +119,7 @@ def scenario():
     app.find("label", contains="Duplicates")
     ui.press(app.find("push button", "Undo This Tidy"))
     finish_run(app)
-    expect_files(FIXTURE, "every copy back where it was")
+    expect_files(COPIES, FIXTURE, "every copy back where it was")
     app.quit()
 
 

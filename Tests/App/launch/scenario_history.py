@@ -5,11 +5,10 @@ put back with its own Put Back, a run is forgotten (the Edit menu's Undo stops n
 file moves), and the rest of a run is undone from its detail. Controls are pressed through
 the accessibility tree and by keyboard; the disk is checked after each step."""
 import os
-import subprocess
 import time
 
 import atspi as ui
-import pyatspi
+from steps import choose_in_sidebar, expect_files, files_under, finish_run, tab_walk, wait_focus
 
 # Files older than the built-in rules' "new items stay" day: their folder's record of when
 # they arrived says 2023.
@@ -27,47 +26,12 @@ def arrived_long_ago(path, data):
     os.utime(path, (ARRIVED, ARRIVED))
 
 
-def files_under(folder):
-    """Every file below `folder`, as paths relative to it."""
-    found = set()
-    for top, _, names in os.walk(folder):
-        for n in names:
-            found.add(os.path.relpath(os.path.join(top, n), folder))
-    return found
-
-
-def expect_files(folder, wanted, what):
-    ui.wait(lambda: files_under(folder) == set(wanted), 30,
-            f"{what}: {sorted(wanted)} (now {sorted(files_under(folder))})")
-
-
 def where_moved(folder, name):
     """The one place below `folder` that holds `name`, relative to the folder."""
     hits = [p for p in files_under(folder) if os.path.basename(p) == name]
     if len(hits) != 1:
         ui.fail(f"{name} is in {len(hits)} places under {folder}: {hits}")
     return hits[0]
-
-
-def click(node):
-    """A click in the middle of the node, as a user with a mouse does."""
-    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
-                    "click", "1"], check=True)
-
-
-def choose_in_sidebar(app, title):
-    """Chooses a sidebar row by its press action, or by a click where it has none."""
-    row = app.find("list item", title)
-    actions = row.queryAction()
-    if any(actions.getName(i) == "Press" for i in range(actions.nActions)):
-        ui.press(row)
-    else:
-        click(row)
-
-
-def names(app, role):
-    return sorted(ui.name(n) for n in ui.find_all(app.node, role))
 
 
 def search(app, text):
@@ -88,13 +52,6 @@ def hits(app):
     if not found:
         return []
     return sorted(ui.name(n).split(",")[0] for n in ui.find_all(found[0], "list item"))
-
-
-def finish_run(app):
-    """Waits for the run sheet's outcome and leaves it with Return on its focused button."""
-    app.find("push button", "Done", timeout=30)
-    ui.keys("Return")
-    app.gone("push button", "Done", timeout=10)
 
 
 def undo_title(app):
@@ -133,6 +90,9 @@ def scenario():
     if not (listed[0].startswith("Desktop, Done") and listed[1].startswith("Downloads, Done")):
         ui.fail(f"the run list, newest first, reads {listed}")
     app.find("label", "Kept for 90 days")
+    stops = tab_walk(app)
+    if not any(r == "list item" and n.startswith("Desktop, Done") for r, n in stops):
+        ui.fail(f"Tab never reached the run list: {stops}")
     if "Desktop" not in undo_title(app):
         ui.fail("the Edit menu's Undo does not name the latest tidy")
     ui.shot("installed-history-runs.png")
@@ -148,6 +108,11 @@ def scenario():
     search(app, "zz_nothing%")
     app.find("label", contains="No moves of a file called “zz_nothing%”")
     ui.shot("installed-history-no-moves.png")
+    search(app, "a_b")
+    app.find("push button", "Open Tidy")
+    stops = tab_walk(app)
+    if ("push button", "Forget Old History") in stops:
+        ui.fail("Tab reached Forget Old History, hidden behind the search results")
 
     # Put Back one item from its search hit.
     search(app, "a_b")
@@ -160,12 +125,19 @@ def scenario():
     app.find("list item", contains="a_b.txt, Now in ~/Downloads")
     app.gone("push button", "Put Back a_b.txt")
 
-    # Forget the Desktop tidy from its detail: its files stay, Undo stops naming it.
+    # Forget the Desktop tidy from its detail, chosen by keyboard (Tab into the list, the
+    # arrows, Return): its files stay, Undo stops naming it.
     search(app, "")
     runs = app.find("list", "Tidies")
-    ui.press(app.find("list item", contains="Desktop, Done"))
+    ui.keys("Tab")
+    wait_focus(app, ui.name(app.find("list item", contains="Desktop, Done")), "Tab to reach the newest run")
+    ui.keys("Down")
+    wait_focus(app, ui.name(app.find("list item", contains="Downloads, Partly undone")), "Down to move on")
+    ui.keys("Up", "Return")
     forget = app.find("push button", "Forget")
     app.find("push button", "Undo This Tidy")
+    app.find("label", contains="Sorted 2 items in Desktop")
+    tab_walk(app)
     ui.press(forget)
     ui.wait(lambda: len(ui.find_all(runs, "list item")) == 1, 10, "the forgotten tidy to leave the list")
     app.find("label", "Every tidy can be undone")
@@ -175,11 +147,20 @@ def scenario():
     if "Desktop" in title or "Downloads" not in title:
         ui.fail(f"after forgetting Desktop's tidy the Edit menu reads {title!r}")
 
-    # The forget menu: nothing is that old, the alert says so and Return closes it.
-    ui.press(app.find("push button", "Forget Old History"))
+    # The forget menu by keyboard: Return opens it, Escape closes it, Down and Return pick
+    # an entry; nothing is that old, the alert says so and Return closes it.
+    ui.focus(app.find("push button", "Forget Old History"))
+    ui.keys("Return")
     app.find("menu item", "Older Than 30 Days")
     app.find("menu item", "Older Than 365 Days")
-    ui.press(app.find("menu item", "Older Than 7 Days"))
+    ui.keys("Escape")
+    app.gone("menu item", "Older Than 7 Days")
+    wait_focus(app, "Forget Old History", "the focus back on Forget Old History")
+    ui.keys("Return")
+    app.find("menu item", "Older Than 7 Days")
+    ui.keys("Down")
+    wait_focus(app, "Older Than 7 Days", "Down to reach the first period")
+    ui.keys("Return")
     alert = app.find("dialog", "Sorvane File")
     app.find("label", contains="Nothing that old.", within=alert)
     ui.keys("Return")
