@@ -140,13 +140,13 @@ NewOp folderOp(int seq, OpKind kind, const std::string& f) {
 class Canonical {
   public:
     std::string operator()(const std::string& p) {
-        std::string parent = path::standardize(path::deletingLastComponent(p));
-        auto known = m_folders.find(parent);
+        Paths::FolderAndName parts = Paths::folderAndName(p);
+        auto known = m_folders.find(parts.folder);
         if (known == m_folders.end()) {
-            std::string resolved = Paths::resolvedFolder(parent);
-            known = m_folders.emplace(std::move(parent), std::move(resolved)).first;
+            std::string resolved = Paths::resolvedFolder(parts.folder);
+            known = m_folders.emplace(std::move(parts.folder), std::move(resolved)).first;
         }
-        return path::appending(known->second, path::lastComponent(p));
+        return path::appending(known->second, parts.name);
     }
 
   private:

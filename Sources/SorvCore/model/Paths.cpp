@@ -47,21 +47,17 @@ std::string resolvedFolder(const std::string& url) {
     return resolved;
 }
 
-std::string canonical(const std::string& p) {
+FolderAndName folderAndName(const std::string& p) {
     // A standard path of two components or more, as nearly every journaled one is: its
     // parent and name are the text either side of its last "/".
-    if (const size_t slash = p.rfind('/'); slash != std::string::npos && slash > 0 && path::isStandard(p)) {
-        const std::string resolved = resolvedFolder(p.substr(0, slash));
-        if (resolved.empty()) return p.substr(slash + 1);
-        std::string out;
-        out.reserve(resolved.size() + p.size() - slash);
-        out.append(resolved);
-        if (out.back() != '/') out += '/';
-        out.append(p, slash + 1, std::string::npos);
-        return out;
-    }
-    const std::string parent = path::standardize(path::deletingLastComponent(p));
-    return path::appending(resolvedFolder(parent), path::lastComponent(p));
+    if (const size_t slash = p.rfind('/'); slash != std::string::npos && slash > 0 && path::isStandard(p))
+        return {p.substr(0, slash), p.substr(slash + 1)};
+    return {path::standardize(path::deletingLastComponent(p)), path::lastComponent(p)};
+}
+
+std::string canonical(const std::string& p) {
+    const FolderAndName parts = folderAndName(p);
+    return path::appending(resolvedFolder(parts.folder), parts.name);
 }
 
 } // namespace sorv::Paths

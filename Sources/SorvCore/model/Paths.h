@@ -16,4 +16,11 @@ namespace sorv::Paths {
 /// link keeps its own path rather than its target's.
 [[nodiscard]] std::string canonical(const std::string& path);
 
+/// The two halves `canonical` works from: the parent folder, standardized, and the last name.
+struct FolderAndName {
+    std::string folder;
+    std::string name;
+};
+[[nodiscard]] FolderAndName folderAndName(const std::string& path);
+
 } // namespace sorv::Paths

@@ -110,8 +110,10 @@ std::string deletingLastComponent(std::string_view p) {
 std::string appending(std::string_view base, std::string_view component) {
     while (!component.empty() && component.front() == '/')
         component.remove_prefix(1);
-    std::string out(base);
-    if (out.empty()) return std::string(component);
+    if (base.empty()) return std::string(component);
+    std::string out;
+    out.reserve(base.size() + 1 + component.size());
+    out.append(base);
     if (out.back() != '/') out += '/';
     out += component;
     return out;
