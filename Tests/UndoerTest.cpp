@@ -183,6 +183,23 @@ TEST_F(UndoerTest, ItemMovedAgainByALaterRunIsFollowed) {
     EXPECT_FALSE(exists(dir / "B/C/a.txt"));
 }
 
+// Where a later run moved the item on, the identity the first run recorded still tells
+// the item from another one put in its place there.
+TEST_F(UndoerTest, AStrangerWhereALaterRunMovedTheItemIsLeftThere) {
+    writeFile(dir / "a.txt", "A");
+    const std::string first = tidy(dir.path(), {{dir / "a.txt", dir / "B/a.txt"}});
+    (void)tidy(dir / "B", {{dir / "B/a.txt", dir / "B/C/a.txt"}});
+    ASSERT_EQ(std::rename((dir / "B/C/a.txt").c_str(), (dir / "kept.txt").c_str()), 0);
+    writeFile(dir / "B/C/a.txt", "another, longer item");
+
+    const auto outcome = undoer.undo(first, std::nullopt, false);
+    ASSERT_EQ(outcome.problems.size(), 1u);
+    EXPECT_TRUE(outcome.problems[0].message.starts_with("A different item now has this name"))
+        << outcome.problems[0].message;
+    EXPECT_FALSE(exists(dir / "a.txt"));
+    EXPECT_EQ(readFile(dir / "B/C/a.txt"), "another, longer item");
+}
+
 TEST_F(UndoerTest, RestoreFromTheTrashRemovesItsInfoFile) {
     writeFile(dir / "bin.txt", "B");
     const std::string run = tidy(dir.path(), {{dir / "bin.txt", std::nullopt}}, true);

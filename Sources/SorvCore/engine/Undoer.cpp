@@ -54,10 +54,23 @@ const char* const kResultsNotSaved =
 const char* const kCouldntRecord =
     "Sorvane File couldn’t save the undo record, so nothing was put back. Try again in a moment.";
 
+// Whether the identity a move recorded speaks for the item now at `at`: at the move's own
+// target it does. Where later runs moved the item on, it does while the item is on the
+// disk it was recorded on, since a move within one disk keeps an item's identity (a move
+// to another disk makes a new item there, which the record cannot speak for).
+bool recordSpeaksFor(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
+    if (!op.fileID || !op.dst) return false;
+    if (Paths::canonical(at) == Paths::canonical(*op.dst)) return true;
+    const std::string_view recorded = *op.fileID;
+    const size_t colon = recorded.find(':');
+    return colon != std::string_view::npos &&
+           recorded.substr(0, colon) == std::to_string(static_cast<unsigned long long>(now.device));
+}
+
 // The item at a move's destination has the moved file's inode but was written since, on
 // a disk that records nothing else that would tell the file from another given its inode.
 bool cannotTellApart(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
-    return op.fileID && op.dst && Paths::canonical(at) == Paths::canonical(*op.dst) &&
+    return recordSpeaksFor(op, at, now) &&
            ItemChecks::compare(*op.fileID, op.fileSize, now.identity) == ItemChecks::Sameness::cannotTell;
 }
 
@@ -95,8 +108,7 @@ bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at) {
 }
 
 bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
-    if (!op.fileID || !op.dst) return false;
-    if (Paths::canonical(at) != Paths::canonical(*op.dst)) return false;
+    if (!recordSpeaksFor(op, at, now)) return false;
     switch (ItemChecks::compare(*op.fileID, op.fileSize, now.identity)) {
     case ItemChecks::Sameness::same:
         return false;

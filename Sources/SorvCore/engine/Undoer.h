@@ -91,7 +91,8 @@ class Undoer {
     static std::string freeName(const std::string& url);
     /// An item exists at the path (following links), or the path is a dangling link.
     static bool exists(const std::string& path);
-    /// The item now at a move's destination is known not to be the one the move put there.
+    /// The item now at a move's destination (or where later runs moved it on, on the same
+    /// disk) is known not to be the one the move put there.
     static bool isDifferentItem(const OpRecord& op, const std::string& at);
     /// The same, with the item's status at `at` already read.
     static bool isDifferentItem(const OpRecord& op, const std::string& at, const ItemChecks::Status& now);
