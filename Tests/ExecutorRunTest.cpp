@@ -443,3 +443,51 @@ TEST_F(ExecutorRunTest, AFolderMadeMeanwhileByAnotherProgramTakesTheItemsAndStay
             << "the other program's folder stays";
     }
 }
+
+// The same on a real exFAT disk through FUSE. Such a driver numbers its items afresh
+// whenever it is mounted again or the kernel lets go of them, so an item's inode number
+// says nothing a moment later: the tidy still takes the items its preview saw, changes
+// of letter case included, and the undo puts everything back, folders too.
+TEST_F(ExecutorRunTest, AnExfatDiskThroughFuseIsTidiedAndUndoneAcrossARenumbering) {
+    LoopMount disk({"/usr/sbin/mkfs.exfat"}, 16, "/sbin/mount.exfat-fuse");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string from = disk / "Downloads";
+    for (const char* name :
+         {"a.pdf", "b.jpg", "Project/notes.txt", "taken.txt", "Texts/taken.txt", "readme.md"})
+        writeFile(from + "/" + name, name);
+    Plan p;
+    p.profileName = "Downloads";
+    p.source = from;
+    p.root = from;
+    p.items = {item(from + "/a.pdf", from + "/PDFs/a.pdf"),
+               item(from + "/b.jpg", from + "/Images/2020/b.jpg"),
+               item(from + "/Project", from + "/Folders/Project"),
+               item(from + "/taken.txt", from + "/Texts/taken.txt"), // its own clash
+               item(from + "/readme.md", from + "/README.md")};
+    // Looking at other items first after mounting again makes sure every number changes.
+    auto renumber = [&] {
+        ASSERT_TRUE(disk.remount()) << disk.why();
+        for (const char* name : {"Texts/taken.txt", "Texts", "taken.txt"})
+            (void)FileItem::read(from + "/" + name);
+    };
+    renumber();
+
+    const auto outcome = executor.run(p, RunTrigger::manual);
+    ASSERT_EQ(outcome.errors.size(), 1u) << outcome.errors.front().message;
+    EXPECT_EQ(outcome.errors[0].path, from + "/taken.txt");
+    EXPECT_EQ(outcome.errors[0].message, "An item with this name is already there.");
+    EXPECT_EQ(readFile(from + "/Texts/taken.txt"), "Texts/taken.txt");
+    EXPECT_EQ(readFile(from + "/PDFs/a.pdf"), "a.pdf");
+    EXPECT_EQ(readFile(from + "/Images/2020/b.jpg"), "b.jpg");
+    EXPECT_EQ(readFile(from + "/Folders/Project/notes.txt"), "Project/notes.txt");
+    EXPECT_EQ(namesIn(from),
+              (std::vector<std::string>{"Folders", "Images", "PDFs", "README.md", "Texts", "taken.txt"}));
+
+    renumber();
+    const auto undone = undoer.undo(outcome.run.id, std::nullopt, false);
+    for (const auto& problem : undone.problems)
+        ADD_FAILURE() << problem.op.src << ": " << problem.message;
+    EXPECT_EQ(namesIn(from),
+              (std::vector<std::string>{"Project", "Texts", "a.pdf", "b.jpg", "readme.md", "taken.txt"}));
+    EXPECT_EQ(readFile(from + "/Project/notes.txt"), "Project/notes.txt");
+}

@@ -92,6 +92,15 @@ TEST(ItemIdentityTest, AReusedInodeOrAnotherTypeIsAnotherItem) {
          {"2049:77:f:m1700000500.000000000", 10},
          Sameness::cannotTell},
         {"2049:77:f:m1700000000.000000001", 10, {"2049:77:f:g52", 10}, Sameness::reusedInode},
+        // Where inode numbers do not last (FUSE), the number is left out of it: only the
+        // disk, the type and a file's modification time are compared, also against
+        // records made before such disks were known.
+        {"1792:3:f:n1700000000.000000001", 10, {"1792:7:f:n1700000000.000000001", 10}, Sameness::same},
+        {"1792:3:f:n1700000000.000000001", 10, {"1792:7:f:n1700000500.0", 10}, Sameness::cannotTell},
+        {"1792:3:f:m1700000000.000000001", 10, {"1792:7:f:n1700000000.000000001", 10}, Sameness::same},
+        {"1792:2:d", std::nullopt, {"1792:6:d:n", std::nullopt}, Sameness::same},
+        {"1792:3:f:n1700000000.000000001", 10, {"1792:7:d:n", std::nullopt}, Sameness::otherType},
+        {"1792:3:f:n1700000000.000000001", 10, {"1793:3:f:n1700000000.000000001", 10}, Sameness::otherItem},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ItemChecks::compare(c.recorded, c.size, c.now), c.expected)

@@ -236,7 +236,8 @@ bool onDifferentDevices(const std::string& a, const std::string& b) {
     return sa.st_dev != sb.st_dev;
 }
 
-LoopMount::LoopMount(const std::vector<std::string>& mkfs, int megabytes) : m_point(m_dir / "mnt") {
+LoopMount::LoopMount(const std::vector<std::string>& mkfs, int megabytes, const std::string& fuseDriver)
+    : m_point(m_dir / "mnt"), m_fuseDriver(fuseDriver) {
     if (::geteuid() != 0) {
         m_why = "needs root to mount";
         return;
@@ -257,16 +258,38 @@ LoopMount::LoopMount(const std::vector<std::string>& mkfs, int megabytes) : m_po
         m_why = mkfs.front() + " failed: " + made.err;
         return;
     }
-    const auto mount = runProcess("/usr/bin/mount", {"-o", "loop", image, m_point});
-    if (mount.status != 0) {
-        m_why = "cannot mount: " + mount.err;
-        return;
+    if (!fuseDriver.empty()) {
+        if (::access(fuseDriver.c_str(), X_OK) != 0) {
+            m_why = fuseDriver + " is not installed";
+            return;
+        }
+        const auto attached = runProcess("/usr/sbin/losetup", {"-f", "--show", image});
+        if (attached.status != 0 || attached.out.empty()) {
+            m_why = "no loop device: " + attached.err;
+            return;
+        }
+        m_loopDevice = attached.out.substr(0, attached.out.find('\n'));
     }
-    m_mounted = true;
+    m_mounted = mount();
+}
+
+bool LoopMount::mount() {
+    const auto mounted = m_fuseDriver.empty()
+                             ? runProcess("/usr/bin/mount", {"-o", "loop", m_dir / "disk.img", m_point})
+                             : runProcess(m_fuseDriver, {m_loopDevice, m_point});
+    if (mounted.status != 0) m_why = "cannot mount: " + mounted.err;
+    return mounted.status == 0;
+}
+
+bool LoopMount::remount() {
+    if (!m_mounted) return false;
+    m_mounted = runProcess("/usr/bin/umount", {m_point}).status == 0 && mount();
+    return m_mounted;
 }
 
 LoopMount::~LoopMount() {
     if (m_mounted) (void)runProcess("/usr/bin/umount", {m_point});
+    if (!m_loopDevice.empty()) (void)runProcess("/usr/sbin/losetup", {"-d", m_loopDevice});
 }
 
 } // namespace sorv::test

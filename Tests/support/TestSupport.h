@@ -66,9 +66,14 @@ std::string cliPath();
 /// Needs root and loop devices: `mounted()` is false (with `why()`) where it cannot be had.
 class LoopMount {
   public:
-    /// `mkfs` is the program and its options; the image's path is added last.
-    LoopMount(const std::vector<std::string>& mkfs, int megabytes);
+    /// `mkfs` is the program and its options; the image's path is added last. With
+    /// `fuseDriver` (such as "/sbin/mount.exfat-fuse"), the image is mounted through that
+    /// program on a loop device instead of by the kernel's own driver.
+    LoopMount(const std::vector<std::string>& mkfs, int megabytes, const std::string& fuseDriver = {});
     ~LoopMount();
+    /// Unmounts and mounts again, as after a restart: a FUSE driver then numbers the items
+    /// afresh. False (with `why()`) when the mount cannot be had again.
+    bool remount();
     LoopMount(const LoopMount&) = delete;
     LoopMount& operator=(const LoopMount&) = delete;
     bool mounted() const { return m_mounted; }
@@ -77,8 +82,11 @@ class LoopMount {
     std::string operator/(const std::string& rel) const { return m_point + "/" + rel; }
 
   private:
+    bool mount();
     TempDir m_dir;
     std::string m_point;
+    std::string m_fuseDriver;
+    std::string m_loopDevice; // attached for a FUSE driver
     bool m_mounted = false;
     std::string m_why;
 };

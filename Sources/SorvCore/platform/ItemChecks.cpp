@@ -2,6 +2,8 @@
 
 #include "platform/Hashing.h"
 #include "values/PathText.h"
+#include "values/ShortMemo.h"
+#include "values/TextKey.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
@@ -83,7 +86,29 @@ bool isSameFile(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};
     if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (sa.st_dev != sb.st_dev) return false;
+    if (sa.st_ino == sb.st_ino) return true;
+    // Where numbers do not last, each spelling of a name gets its own number, even for one
+    // item: two spellings of one name in one folder that agree in everything else are
+    // taken as one item. (Taken wrongly, nothing is lost: a change of letter case never
+    // replaces the other item, and fails.)
+    return !inodesLast(a, sa.st_dev) && (sa.st_mode & S_IFMT) == (sb.st_mode & S_IFMT) &&
+           sa.st_size == sb.st_size && sa.st_mtim.tv_sec == sb.st_mtim.tv_sec &&
+           sa.st_mtim.tv_nsec == sb.st_mtim.tv_nsec &&
+           path::deletingLastComponent(a) == path::deletingLastComponent(b) &&
+           TextKey::lower(path::lastComponent(a)) == TextKey::lower(path::lastComponent(b));
+}
+
+bool inodesLast(const std::string& path, std::uint64_t device) {
+    // A program behind the file system (FUSE) numbers items as it is asked about them and
+    // afresh once the kernel has let go of them. Asked once per disk every few seconds: a
+    // question that would cost a round trip to that program for every item.
+    static ShortMemo known(5.0);
+    return known.value(std::to_string(static_cast<unsigned long long>(device)), [&] {
+        struct statfs fs {};
+        constexpr long kFuse = 0x65735546;
+        return ::statfs(path.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kFuse ? "0" : "1";
+    }) == "1";
 }
 
 bool sameContent(const std::string& a, const std::string& b) {
@@ -162,17 +187,27 @@ Identity identityOf(const struct statx& sx, const std::string& path) {
              ":" + std::to_string(static_cast<unsigned long long>(sx.stx_ino)) + ":" +
              typeLetter(sx.stx_mode);
     char told[48];
+    const auto modified = [&](const char* mark) {
+        std::snprintf(told, sizeof told, ":%s%lld.%09u", mark, static_cast<long long>(sx.stx_mtime.tv_sec),
+                      static_cast<unsigned>(sx.stx_mtime.tv_nsec));
+        out.id += told;
+    };
     if (sx.stx_mask & STATX_BTIME) {
         std::snprintf(told, sizeof told, ":%lld.%09u", static_cast<long long>(sx.stx_btime.tv_sec),
                       static_cast<unsigned>(sx.stx_btime.tv_nsec));
         out.id += told;
+    } else if (!inodesLast(path, makedev(sx.stx_dev_major, sx.stx_dev_minor))) {
+        // The number is no mark of the item here: "n" says so, and a file keeps its
+        // modification time as all there is to tell it by.
+        if (S_ISREG(sx.stx_mode))
+            modified("n");
+        else
+            out.id += ":n";
     } else if (const auto g = generation(path, sx.stx_mode & S_IFMT)) {
         out.id += ":g" + std::to_string(*g);
     } else if (S_ISREG(sx.stx_mode)) {
         // A folder's time changes with what it holds and, on some disks, with its move.
-        std::snprintf(told, sizeof told, ":m%lld.%09u", static_cast<long long>(sx.stx_mtime.tv_sec),
-                      static_cast<unsigned>(sx.stx_mtime.tv_nsec));
-        out.id += told;
+        modified("m");
     }
     if (S_ISREG(sx.stx_mode)) out.size = static_cast<std::int64_t>(sx.stx_size);
     return out;
@@ -220,7 +255,22 @@ Sameness compare(std::string_view recordedId, std::optional<std::int64_t> record
     const std::string_view wasType = was.size() > 2 ? was[2] : (recordedSize ? "f" : "");
     const std::string_view isType = is.size() > 2 ? is[2] : "";
     if (!wasType.empty() && !isType.empty() && wasType != isType) return Sameness::otherType;
-    if (was.size() < 2 || is.size() < 2 || was[0] != is[0] || was[1] != is[1]) return Sameness::otherItem;
+    if (was.size() < 2 || is.size() < 2 || was[0] != is[0]) return Sameness::otherItem;
+    const auto numbersLast = [](const std::vector<std::string_view>& p) {
+        return p.size() < 4 || !p[3].starts_with('n');
+    };
+    if (!numbersLast(was) || !numbersLast(is)) {
+        // Only a file's modification time is left to go by (either side may hold it in
+        // the older "m" form); a folder or a link cannot be told from another at all.
+        const auto modified = [](const std::vector<std::string_view>& p) {
+            return p.size() > 3 && p[3].size() > 1 && (p[3].front() == 'm' || p[3].front() == 'n')
+                       ? p[3].substr(1)
+                       : std::string_view();
+        };
+        const std::string_view a = modified(was), b = modified(is);
+        return a.empty() || b.empty() || a == b ? Sameness::same : Sameness::cannotTell;
+    }
+    if (was[1] != is[1]) return Sameness::otherItem;
     if (was.size() > 3 && is.size() > 3 && was[3] != is[3]) {
         // A modification time is no birth mark: the file may only have been written to.
         if (was[3].starts_with('m') && is[3].starts_with('m')) return Sameness::cannotTell;

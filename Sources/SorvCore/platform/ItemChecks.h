@@ -22,7 +22,9 @@ namespace sorv::ItemChecks {
 /// ("seconds.nanoseconds") where the file system keeps one; else ":g" and the inode's
 /// generation number where the file system keeps one (ext2, ext3, and ext4 with small
 /// inodes); else, for a regular file, ":m" and its modification time, which at least shows
-/// whether the file was written since. The size of a regular file. The type letter is f
+/// whether the file was written since. On a disk whose inode numbers do not last, ":n"
+/// (with a file's modification time), and the number is not compared. The size of a
+/// regular file. The type letter is f
 /// (file), d (folder), l (link), p (pipe), s (socket), c or b (device).
 struct Identity {
     std::string id;
@@ -74,10 +76,15 @@ inline constexpr std::int64_t kHashLimit = 512'000'000;
 /// The generation number of the inode at `path` (regular files and folders only, never
 /// following a final link); absent where the file system keeps none.
 [[nodiscard]] std::optional<std::uint32_t> generation(const std::string& path, unsigned type);
+/// Whether inode numbers on the disk `device` (where `path` lies) keep naming one item.
+/// They do not on disks a program runs (FUSE), which number items as they are looked up.
+[[nodiscard]] bool inodesLast(const std::string& path, std::uint64_t device);
 /// The text of the link at `path`; absent when it is not a link.
 [[nodiscard]] std::optional<std::string> linkText(const std::string& path);
 [[nodiscard]] bool isSymlink(const std::string& path);
-/// The two paths name the same file-system object (not following final links).
+/// The two paths name the same file-system object (not following final links). On a disk
+/// whose inode numbers do not last: two spellings of one name in one folder whose type,
+/// size and modification time agree.
 [[nodiscard]] bool isSameFile(const std::string& a, const std::string& b);
 /// A copy matches the item it was made from: links by their target text, folders by
 /// their total size, files by size and (up to `kHashLimit` bytes) SHA-256.
