@@ -129,3 +129,47 @@ TEST_F(FileOpsTest, ADiskThatRefusesTheFlagAndLinksStillRenamesWithoutReplacing)
     EXPECT_EQ(readFile(dir / "taken.txt"), "T");
     EXPECT_EQ(readFile(dir / "b.txt"), "A");
 }
+
+// The same on a real exFAT disk through FUSE, which refuses the flag and links, and whose
+// names ignore letter case: a name that differs only in case from another item's is that
+// item's name, and is never taken from it. A source that is gone is reported as gone, and
+// a rename to another disk still says so, so that the item is copied instead.
+TEST_F(FileOpsTest, AnExfatDiskThroughFuseRenamesWithoutReplacingAnySpellingOfAName) {
+    LoopMount disk({"/usr/sbin/mkfs.exfat"}, 16, "/sbin/mount.exfat-fuse");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    writeFile(disk / "a.txt", "A");
+    writeFile(disk / "b.txt", "B");
+    writeFile(disk / "Folder/x", "X");
+    makeDirs(disk / "Empty");
+
+    FileOps::rename(disk / "b.txt", disk / "c.txt");
+    FileOps::rename(disk / "Folder", disk / "Moved");
+    EXPECT_EQ(readFile(disk / "c.txt"), "B");
+    EXPECT_EQ(readFile(disk / "Moved/x"), "X");
+    for (const char* target : {"A.TXT", "a.txt", "EMPTY", "moved"}) {
+        try {
+            FileOps::rename(disk / "c.txt", disk / target);
+            FAIL() << "took " << target;
+        } catch (const FileError& e) {
+            EXPECT_TRUE(FileOps::isOccupied(e)) << target << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(readFile(disk / "a.txt"), "A");
+    EXPECT_EQ(readFile(disk / "c.txt"), "B");
+    EXPECT_EQ(namesIn(disk / "Moved"), std::vector<std::string>{"x"});
+
+    try {
+        FileOps::rename(disk / "gone.txt", disk / "d.txt");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), FileError::fileNoSuchFile);
+        EXPECT_EQ(e.path(), disk / "gone.txt");
+    }
+    try {
+        FileOps::rename(disk / "c.txt", dir / "c.txt");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_TRUE(FileOps::isCrossDevice(e)) << e.what();
+    }
+    EXPECT_EQ(readFile(disk / "c.txt"), "B");
+}
