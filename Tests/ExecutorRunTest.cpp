@@ -491,3 +491,32 @@ TEST_F(ExecutorRunTest, AnExfatDiskThroughFuseIsTidiedAndUndoneAcrossARenumberin
               (std::vector<std::string>{"Project", "Texts", "a.pdf", "b.jpg", "readme.md", "taken.txt"}));
     EXPECT_EQ(readFile(from + "/Project/notes.txt"), "Project/notes.txt");
 }
+
+// A setup whose destination is such a disk: items from another disk are copied there,
+// verified, and their originals trashed; the undo copies them back and removes the copies.
+TEST_F(ExecutorRunTest, ItemsGoToAnExfatDiskThroughFuseAndComeBack) {
+    LoopMount disk({"/usr/sbin/mkfs.exfat"}, 16, "/sbin/mount.exfat-fuse");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    Plan p = plan();
+    p.root = disk / "Sorted";
+    makeDirs(p.root);
+    writeFile(src("a.pdf"), "A");
+    writeFile(src("Project/notes.txt"), "N");
+    p.items = {item(src("a.pdf"), disk / "Sorted/PDFs/a.pdf"),
+               item(src("Project"), disk / "Sorted/Folders/Project")};
+
+    const auto outcome = executor.run(p, RunTrigger::manual);
+    for (const auto& e : outcome.errors)
+        ADD_FAILURE() << e.path << ": " << e.message;
+    EXPECT_EQ(readFile(disk / "Sorted/PDFs/a.pdf"), "A");
+    EXPECT_EQ(readFile(disk / "Sorted/Folders/Project/notes.txt"), "N");
+    EXPECT_TRUE(namesIn(src()).empty());
+
+    ASSERT_TRUE(disk.remount()) << disk.why();
+    const auto undone = undoer.undo(outcome.run.id, std::nullopt, false);
+    for (const auto& problem : undone.problems)
+        ADD_FAILURE() << problem.op.src << ": " << problem.message;
+    EXPECT_EQ(readFile(src("a.pdf")), "A");
+    EXPECT_EQ(readFile(src("Project/notes.txt")), "N");
+    EXPECT_TRUE(namesIn(disk / "Sorted").empty());
+}
