@@ -371,7 +371,9 @@ TEST_F(ExecutorRunTest, ADiskThatCannotRenameWithoutReplacingIsTidiedAndLeftClea
         if (!renames) {
             EXPECT_EQ(namesIn(dir / "out"), std::vector<std::string>{"PDFs"}) << "made folders removed";
             for (const auto& op : ops(outcome)) {
-                if (op.kind == OpKind::mkdir) EXPECT_EQ(op.state, OpState::undone) << op.src;
+                if (op.kind == OpKind::mkdir) {
+                    EXPECT_EQ(op.state, OpState::undone) << op.src;
+                }
             }
             EXPECT_FALSE(store->run(outcome.run.id)->canUndo());
             continue;
