@@ -97,6 +97,7 @@ TEST(ItemIdentityTest, AReusedInodeOrAnotherTypeIsAnotherItem) {
         // records made before such disks were known.
         {"1792:3:f:n1700000000.000000001", 10, {"1792:7:f:n1700000000.000000001", 10}, Sameness::same},
         {"1792:3:f:n1700000000.000000001", 10, {"1792:7:f:n1700000500.0", 10}, Sameness::cannotTell},
+        {"1792:3:f:n1700000000.000000001", 10, {"1792:7:f:n1700000000.000000001", 11}, Sameness::cannotTell},
         {"1792:3:f:m1700000000.000000001", 10, {"1792:7:f:n1700000000.000000001", 10}, Sameness::same},
         {"1792:2:d", std::nullopt, {"1792:6:d:n", std::nullopt}, Sameness::same},
         {"1792:3:f:n1700000000.000000001", 10, {"1792:7:d:n", std::nullopt}, Sameness::otherType},

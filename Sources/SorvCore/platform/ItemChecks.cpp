@@ -268,6 +268,7 @@ Sameness compare(std::string_view recordedId, std::optional<std::int64_t> record
                        : std::string_view();
         };
         const std::string_view a = modified(was), b = modified(is);
+        if (recordedSize && now.size && *recordedSize != *now.size) return Sameness::cannotTell;
         return a.empty() || b.empty() || a == b ? Sameness::same : Sameness::cannotTell;
     }
     if (was[1] != is[1]) return Sameness::otherItem;
