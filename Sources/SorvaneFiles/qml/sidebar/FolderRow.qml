@@ -7,7 +7,7 @@ import Sorvane
 // A folder setup of the sidebar: whether it tidies by itself, its name and when it was
 // last tidied. Chosen, it becomes the selection; dragged, it moves; its menu previews,
 // reveals or removes it.
-ItemDelegate {
+SidebarRow {
     id: root
 
     required property int index
@@ -21,30 +21,18 @@ ItemDelegate {
 
     readonly property string tidied: root.sidebar.tidiedLine(root.lastRun)
 
-    leftInset: 8
-    rightInset: 8
-    leftPadding: 16
     highlighted: AppModel.selectionKind === AppModel.ProfileSelection && AppModel.selectedProfileId === root.profileId
-    focusPolicy: Qt.StrongFocus
+    dropTarget: root.list.dropRow === root.index
     Accessible.name: Fmt.shown(root.name)
     Accessible.description: root.tidied
     onClicked: AppModel.select(AppModel.ProfileSelection, root.profileId)
-    Keys.onReturnPressed: root.clicked()
-    Keys.onEnterPressed: root.clicked()
     Keys.onMenuPressed: menu.popup(root, 0, root.height)
-
-    background: Rectangle {
-        color: root.highlighted ? palette.highlight : root.list.dropRow === root.index ? palette.midlight : "transparent"
-        radius: 6
-        border.width: root.visualFocus ? 2 : 0
-        border.color: Theme.accent
-    }
 
     contentItem: RowLayout {
         spacing: 8
         Symbol {
             name: root.symbol
-            color: root.highlighted ? palette.highlightedText
+            color: root.highlighted ? root.selectedInk
                  : root.symbol === "bolt.circle.fill" ? Theme.accent : palette.placeholderText
         }
         ColumnLayout {
@@ -55,7 +43,7 @@ ItemDelegate {
                 text: Fmt.shown(root.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: root.highlighted ? palette.highlightedText : palette.windowText
+                color: root.ink
             }
             Label {
                 Layout.fillWidth: true
@@ -63,7 +51,7 @@ ItemDelegate {
                 text: root.tidied
                 font.pixelSize: 10
                 elide: Text.ElideRight
-                color: root.highlighted ? palette.highlightedText : palette.placeholderText
+                color: root.highlighted ? root.selectedInk : palette.placeholderText
             }
         }
     }

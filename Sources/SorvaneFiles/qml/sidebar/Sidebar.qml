@@ -66,9 +66,9 @@ Pane {
                 width: ListView.view.width
                 spacing: 0
                 SectionHeader { text: "Tools" }
-                ToolRow { text: "History & Undo"; symbol: "clock.arrow.circlepath"; kind: AppModel.HistorySelection }
-                ToolRow { text: "Duplicates"; symbol: "square.on.square"; kind: AppModel.DuplicatesSelection }
-                ToolRow { text: "Help"; symbol: "questionmark.circle"; kind: AppModel.HelpSelection }
+                ToolRow { title: "History & Undo"; symbol: "clock.arrow.circlepath"; kind: AppModel.HistorySelection }
+                ToolRow { title: "Duplicates"; symbol: "square.on.square"; kind: AppModel.DuplicatesSelection }
+                ToolRow { title: "Help"; symbol: "questionmark.circle"; kind: AppModel.HelpSelection }
             }
         }
 

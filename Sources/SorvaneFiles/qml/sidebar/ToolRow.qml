@@ -5,20 +5,30 @@ import QtQuick.Layouts
 import Sorvane
 
 // A tool of the sidebar (History, Duplicates, Help): chosen, it becomes the selection.
-ItemDelegate {
+SidebarRow {
     id: root
 
+    required property string title
     required property string symbol
     required property int kind
 
     Layout.fillWidth: true
-    Layout.leftMargin: 8
-    Layout.rightMargin: 8
     highlighted: AppModel.selectionKind === root.kind
-    focusPolicy: Qt.StrongFocus
-    Accessible.name: root.text
-    icon.source: Theme.symbolSource(root.symbol, root.highlighted ? palette.highlightedText : Theme.accent)
+    Accessible.name: root.title
     onClicked: AppModel.select(root.kind, "")
-    Keys.onReturnPressed: root.clicked()
-    Keys.onEnterPressed: root.clicked()
+
+    contentItem: RowLayout {
+        spacing: 8
+        Symbol {
+            name: root.symbol
+            color: root.highlighted ? root.selectedInk : Theme.accent
+        }
+        Label {
+            Layout.fillWidth: true
+            text: root.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: root.ink
+        }
+    }
 }
