@@ -96,7 +96,17 @@ Pane {
         }
     }
 
+    // The shade behind a sheet. The window draws it rather than each sheet: Qt's own shade
+    // of a sheet that opens while another closes (the run after its preview) never shows.
+    Rectangle {
+        objectName: "sheetShade"
+        anchors.fill: parent
+        visible: previewSheet.visible || runSheet.visible
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.5 : 0.3)
+    }
+
     SheetPopup {
+        id: previewSheet
         objectName: "previewSheet"
         // One sheet at a time: a folder sent while a run's sheet is up is previewed
         // once that sheet is done with.
@@ -105,6 +115,7 @@ Pane {
         content: Component { PreviewSheet {} }
     }
     SheetPopup {
+        id: runSheet
         objectName: "runSheet"
         key: AppModel.run ? AppModel.run.id : ""
         height: Math.min(implicitHeight, root.height - 24)

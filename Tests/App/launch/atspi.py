@@ -276,3 +276,38 @@ def main(scenario):
         print(f"FAILED: {e}")
         sys.exit(1)
     print("passed")
+
+
+def states(node):
+    """The names of the node's states ("showing", "focused", "checked" ...)."""
+    try:
+        return {pyatspi.stateToString(s) for s in node.getState().getStates()}
+    except Exception:
+        return set()
+
+
+def focused(root):
+    """The node holding the keyboard focus below `root` (hidden ones included, so a focus
+    resting on a hidden control is found too), or None. The scopes around a focused
+    control say they are focused too; the control is the deepest of them."""
+    found = None
+    for node in walk(root, showing_only=False):
+        if "focused" in states(node):
+            found = node
+    return found
+
+
+def tab_walk(root, key="Tab", limit=60):
+    """Presses `key` until the focus comes back to the first control it reached; gives the
+    (role, name, states) of each control the focus rested on, in order. Fails when the
+    focus rests on a hidden node or on nothing the tree shows, or never comes back."""
+    seen = []
+    for _ in range(limit):
+        keys(key)
+        node = wait(lambda: focused(root), 5, f"a focused control after {key}")
+        if "showing" not in states(node):
+            fail(f"{key} put the focus on the hidden {role(node)} “{name(node)}”")
+        if seen and (role(node), name(node)) == seen[0][:2]:
+            return seen
+        seen.append((role(node), name(node), states(node)))
+    fail(f"{key} did not come back to {seen[0][:2]} within {limit} presses: {[s[:2] for s in seen]}")

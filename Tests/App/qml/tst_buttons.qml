@@ -31,6 +31,14 @@ TestCase {
         signalName: "clicked"
     }
 
+    // A window's default action on Return, as a page binds it: a focused button comes first.
+    Shortcut {
+        id: defaultAction
+        property int count: 0
+        sequences: ["Return", "Enter"]
+        onActivated: defaultAction.count += 1
+    }
+
     function fillOf(button) {
         // Inside the capsule's left end, clear of the label.
         return String(grabImage(button).pixel(4, button.height / 2))
@@ -103,10 +111,12 @@ TestCase {
             compare(clicks.count, 2, button.text + " by Enter")
             keyClick(Qt.Key_Space)
             compare(clicks.count, 3, button.text + " by Space")
+            compare(defaultAction.count, 0, "the window's default action took the Return of " + button.text)
             button.enabled = false
             keyClick(Qt.Key_Return)
             compare(clicks.count, 3, button.text + " disabled")
             button.enabled = true
+            defaultAction.count = 0
         }
     }
 }

@@ -65,6 +65,35 @@ Item {
             shot.both(sheet, "preview-show-more")
         }
 
+        // The list keeps rows it no longer needs for reuse; such a row must not stay where
+        // Tab or a screen reader finds it, or a collapsed group's items could still be ticked.
+        function test_a_collapsed_groups_items_are_gone_for_the_keyboard_and_screen_readers() {
+            const sheet = make(sheets.plannedPreview([["Installers", 3], ["Documents", 4]], 0, 0, "", false))
+            const l = list(sheet)
+            tryVerify(function() { return rowWith(sheet, "collapse") !== null })
+            function shownItemsOf(group) {
+                let names = []
+                for (let i = 0; i < l.contentItem.children.length; ++i) {
+                    const row = l.contentItem.children[i]
+                    if (row.visible && row.rowKind === 2 && row.name.indexOf(group) >= 0) names.push(row.name)
+                }
+                return names
+            }
+            tryVerify(function() { return shownItemsOf("Installers").length === 3 })
+            l.model.toggleCollapsed(0)
+            tryVerify(function() { return l.count === 6 })
+            tryVerify(function() { return shownItemsOf("Installers").length === 0 }, 2000, "a collapsed item is still shown")
+            compare(shownItemsOf("Documents").length, 4)
+            findChild(sheet, "cancelButton").forceActiveFocus()
+            for (let n = 0; n < 16; ++n) {
+                keyClick(Qt.Key_Tab)
+                for (let p = sheet.Window.activeFocusItem; p; p = p.parent)
+                    verify(p.visible, "Tab rests on a hidden control: " + sheet.Window.activeFocusItem)
+            }
+            l.model.toggleCollapsed(0)
+            tryVerify(function() { return shownItemsOf("Installers").length === 3 })
+        }
+
         function test_already_tidy() {
             const sheet = make(sheets.plannedPreview([], 0, 0, "", false))
             compare(findChild(sheet, "unavailableTitle").text, "Already tidy")
@@ -92,6 +121,15 @@ Item {
             const confirm = findChild(sheet, "confirmTrash")
             tryVerify(function() { return confirm.visible })
             shot.both(top.Window.window.contentItem, "preview-trash-confirmation")
+            // Cancel has the focus: Return gives the question up, as Escape does.
+            tryCompare(sheet.Window.activeFocusItem, "objectName", "confirmCancel")
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return !confirm.visible })
+            wait(500)
+            verify(AppModel.run === null, "Return on the question tidied")
+            mouseClick(findChild(sheet, "tidyButton"))
+            tryVerify(function() { return confirm.visible })
+            tryCompare(sheet.Window.activeFocusItem, "objectName", "confirmCancel")
             keyClick(Qt.Key_Escape)
             tryVerify(function() { return !confirm.visible })
         }

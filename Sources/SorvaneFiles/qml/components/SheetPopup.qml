@@ -16,7 +16,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    dim: true
+    // The window shades what lies behind (see ContentView).
+    dim: false
     focus: true
     padding: 0
     closePolicy: Popup.NoAutoClose

@@ -77,18 +77,18 @@ RowLayout {
         onLongPressed: menu.popup()
     }
 
-    Menu {
+    AppMenu {
         id: menu
-        MenuItem {
+        MenuEntry {
             text: "Show in File Manager"
             onTriggered: root.reveal()
         }
-        MenuItem {
+        MenuEntry {
             text: "Quick Look"
             onTriggered: root.quickLook()
         }
         MenuSeparator {}
-        MenuItem {
+        MenuEntry {
             text: "Always Leave This Alone"
             onTriggered: root.leaveAlone()
         }

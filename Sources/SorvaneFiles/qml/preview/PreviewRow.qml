@@ -27,6 +27,12 @@ Item {
 
     implicitHeight: Math.max(28, loader.implicitHeight + 8)
 
+    // A row the list keeps for reuse is only culled from drawing: hidden, it is also out
+    // of the Tab order and of what a screen reader lists (a collapsed group's items would
+    // otherwise still be there to tick).
+    ListView.onPooled: root.visible = false
+    ListView.onReused: root.visible = true
+
     Loader {
         id: loader
         anchors.left: parent.left
@@ -56,10 +62,14 @@ Item {
         RowLayout {
             Accessible.role: Accessible.Grouping
             Accessible.name: root.name
-            ToolButton {
+            AppButton {
                 objectName: "collapse"
+                flat: true
+                display: AbstractButton.IconOnly
+                padding: 4
+                implicitWidth: 24
+                implicitHeight: 24
                 Accessible.name: (root.expanded ? "Hide " : "Show ") + root.name
-                focusPolicy: Qt.StrongFocus
                 icon.source: Theme.symbolSource(root.expanded ? "chevron.down" : "chevron.right", palette.windowText)
                 onClicked: root.rows.toggleCollapsed(root.index)
             }
@@ -129,12 +139,10 @@ Item {
     Component {
         id: skippedHeader
         RowLayout {
-            Button {
+            AppButton {
                 objectName: "leftAlone"
                 flat: true
-                focusPolicy: Qt.StrongFocus
                 text: root.detail
-                Accessible.name: root.detail
                 icon.source: Theme.symbolSource(root.expanded ? "chevron.down" : "chevron.right", palette.windowText)
                 font.pixelSize: 13
                 font.weight: Font.DemiBold

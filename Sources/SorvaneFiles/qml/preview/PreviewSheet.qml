@@ -137,20 +137,16 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 16
-            Button {
+            AppButton {
                 objectName: "saveAsSetup"
                 visible: sheet.showSaveAsSetup
                 text: "Save as a Folder Setup"
-                focusPolicy: Qt.StrongFocus
-                Accessible.name: text
                 onClicked: sheet.saveAsSetup()
             }
             Item { Layout.fillWidth: true }
-            Button {
+            AppButton {
                 objectName: "cancelButton"
                 text: sheet.cancelTitle
-                focusPolicy: Qt.StrongFocus
-                Accessible.name: text
                 onClicked: sheet.cancel()
             }
             PrimaryButton {

@@ -14,8 +14,11 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     focus: true
-    width: 400
+    width: 420
+    padding: 20
     closePolicy: Popup.CloseOnEscape
+    // Cancel takes the focus each time the question opens, so Return gives it up.
+    onOpened: cancel.forceActiveFocus()
 
     contentItem: ColumnLayout {
         spacing: 10
@@ -36,13 +39,16 @@ Dialog {
     header: null
     footer: DialogButtonBox {
         id: buttons
+        leftPadding: 20
+        rightPadding: 20
+        bottomPadding: 16
         Keys.onReturnPressed: if (!SheetKeys.pressFocused(buttons.Window.activeFocusItem, buttons)) root.reject()
         Keys.onEnterPressed: if (!SheetKeys.pressFocused(buttons.Window.activeFocusItem, buttons)) root.reject()
-        Button {
+        AppButton {
+            id: cancel
             objectName: "confirmCancel"
             text: "Cancel"
             focus: true
-            Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         PrimaryButton {

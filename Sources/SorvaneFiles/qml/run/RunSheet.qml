@@ -76,12 +76,10 @@ FocusScope {
                     maximumLineCount: 1
                     color: palette.placeholderText
                 }
-                Button {
+                AppButton {
                     objectName: "stopButton"
                     visible: sheet.showStop
                     text: "Stop"
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.name: text
                     onClicked: sheet.stop()
                 }
             }

@@ -77,12 +77,12 @@ SidebarRow {
         }
     }
 
-    Menu {
+    AppMenu {
         id: menu
-        MenuItem { text: "Preview"; onTriggered: root.sidebar.preview(root.profileId) }
-        MenuItem { text: "Show in File Manager"; onTriggered: root.sidebar.reveal(root.profileId) }
+        MenuEntry { text: "Preview"; onTriggered: root.sidebar.preview(root.profileId) }
+        MenuEntry { text: "Show in File Manager"; onTriggered: root.sidebar.reveal(root.profileId) }
         MenuSeparator {}
-        MenuItem {
+        MenuEntry {
             text: "Remove Folder Setup"
             palette.windowText: Theme.danger
             onTriggered: root.sidebar.remove(root.profileId)

@@ -81,7 +81,9 @@ Pane {
                 Layout.fillWidth: true
                 text: "Add Folder…"
                 icon.source: Theme.symbolSource("plus", "white")
-                onClicked: sidebar.addFolder()
+                // The chooser waits in its own loop: opened after the press returns, so
+                // a screen reader that pressed the button is not left waiting for it.
+                onClicked: Qt.callLater(sidebar.addFolder)
             }
             Label {
                 objectName: "weekSummary"

@@ -24,6 +24,8 @@ ItemDelegate {
     Accessible.selectable: true
     Accessible.selected: root.highlighted
     Accessible.onPressAction: root.clicked()
+    // Return chooses the focused row, before a page's default action bound to it.
+    Keys.onShortcutOverride: (event) => event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
 

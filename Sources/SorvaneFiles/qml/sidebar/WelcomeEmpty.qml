@@ -49,7 +49,9 @@ Item {
             PrimaryButton {
                 objectName: "chooseFolder"
                 text: "Choose a Folder…"
-                onClicked: actions.addFolder()
+                // The chooser waits in its own loop: opened after the press returns, so
+                // a screen reader that pressed the button is not left waiting for it.
+                onClicked: Qt.callLater(actions.addFolder)
             }
         }
         BrandLinkButton {
