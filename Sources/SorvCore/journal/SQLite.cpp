@@ -238,7 +238,11 @@ SQLite::SQLite(const std::string& path) {
         m_db = nullptr;
         throw SQLiteError(message);
     }
-    // Not a durability setting, so outside the fixed text above; it needs no lock.
+    // Not durability settings, so outside the fixed text above; they need no lock. A run's
+    // operations are written, then updated, then read back in turn: with SQLite's default
+    // page cache (2 MB) a run of 10,000 items reads its own pages back from the disk.
+    sqlite3_exec(m_db, ("PRAGMA cache_size=-" + std::to_string(kPageCacheKiB) + ";").c_str(), nullptr,
+                 nullptr, nullptr);
     sqlite3_exec(m_db, ("PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit) + ";").c_str(), nullptr,
                  nullptr, nullptr);
 }

@@ -164,6 +164,8 @@ class SQLite {
     /// The write-ahead log is cut back to this size whenever it starts over, so a burst of
     /// writes while another program was reading does not leave a log that size for good.
     static constexpr std::int64_t kLogSizeLimit = 16 * 1024 * 1024;
+    /// SQLite's page cache of the connection, in KiB.
+    static constexpr int kPageCacheKiB = 8 * 1024;
 
     /// Opens or creates the file, sets the 5000 ms busy timeout and the durability
     /// pragmas. Throws "Can’t open the database: …" or the pragma's error.

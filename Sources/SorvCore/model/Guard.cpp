@@ -193,11 +193,16 @@ bool Checker::nameMatters(const std::string& lowFolder) const {
 }
 
 std::optional<std::string> Checker::refusal(const std::string& p) {
-    const std::string url = path::standardize(p);
-    const std::string parent = path::deletingLastComponent(url);
+    // Asked of every path a plan or a run touches, nearly all standard: their folder and
+    // name are then the text either side of the last "/".
+    const size_t slash = p.rfind('/');
+    const bool plain = slash != std::string::npos && slash > 0 && path::isStandard(p);
+    std::string standardized;
+    const std::string& url = plain ? p : (standardized = path::standardize(p));
+    const std::string parent = plain ? p.substr(0, slash) : path::deletingLastComponent(url);
     auto known = m_folders.find(parent);
     if (known == m_folders.end()) known = m_folders.emplace(parent, fullFolder(parent)).first;
-    const std::string last = path::lastComponent(url);
+    const std::string last = plain ? p.substr(slash + 1) : path::lastComponent(url);
     if (last.empty() || last == "/" || url == parent) return judge(withLast(known->second, last));
 
     // Items of one folder are told the same, unless the folder holds a place the checks
