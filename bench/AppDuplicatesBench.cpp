@@ -1,6 +1,8 @@
 // The duplicates screen's search of 10,000 files of which a fifth are copies, through its
-// view model, against the core's finder alone on the same folder; and how many progress
-// texts a second reached the main thread (10 at most). Runs in a temporary home.
+// view model, against the core's finder alone on the same folder (taken in turns, three
+// of each, medians, so neither profits alone from a warm cache); and how many progress
+// texts reached the main thread, against the most that 10 a second allows for the time
+// the search took. Runs in a temporary home.
 #include "AppBenchServices.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace sorv;
 using namespace sorv::app;
@@ -48,23 +51,40 @@ int main(int argc, char** argv) {
     AppModel model(services, world.path() + "/home/data");
 
     using Steady = std::chrono::steady_clock;
-    auto start = Steady::now();
-    const auto alone = Duplicates::find(
-        folder, true, 1000, {}, [](const std::string&) {}, [] { return false; });
-    const double aloneS = std::chrono::duration<double>(Steady::now() - start).count();
-
+    const auto seconds = [](Steady::time_point start) {
+        return std::chrono::duration<double>(Steady::now() - start).count();
+    };
     DuplicatesScreen screen(model);
     screen.setFolder(QString::fromStdString(folder));
-    start = Steady::now();
-    screen.scan();
-    while (screen.scanning() || !screen.scanned())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const double screenS = std::chrono::duration<double>(Steady::now() - start).count();
+    std::vector<double> alone, through;
+    size_t sets = 0;
+    int updates = 0;
+    for (int round = 0; round < 3; ++round) {
+        auto start = Steady::now();
+        sets = Duplicates::find(
+                   folder, true, 1000, {}, [](const std::string&) {}, [] { return false; })
+                   .size();
+        alone.push_back(seconds(start));
 
-    std::printf("duplicates of %d files, %zu sets\n", kFiles, alone.size());
-    std::printf("  through the screen   %7.3f s   (core finder alone %.3f s)\n", screenS, aloneS);
-    std::printf("  progress texts on the main thread: %d in %.3f s = %.1f a second (10 at most)\n",
-                screen.statusUpdates(), screenS, screen.statusUpdates() / std::max(screenS, 1e-9));
+        const int before = screen.statusUpdates();
+        start = Steady::now();
+        screen.scan();
+        while (screen.scanning() || !screen.scanned())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        through.push_back(seconds(start));
+        updates = std::max(updates, screen.statusUpdates() - before);
+    }
+    std::sort(alone.begin(), alone.end());
+    std::sort(through.begin(), through.end());
+    const double screenS = through[1];
+    const double slowest = through.back();
+
+    std::printf("duplicates of %d files, %zu sets\n", kFiles, sets);
+    std::printf("  through the screen   %7.3f s   (core finder alone %.3f s)   medians of 3\n", screenS,
+                alone[1]);
+    std::printf("  progress texts on the main thread: %d at most in one search   (10 a second allow %d in "
+                "the slowest, %.3f s)\n",
+                updates, 1 + static_cast<int>(slowest * 10), slowest);
     std::printf("  sets shown: %d extra copies\n", screen.extras());
     tasks.waitForDone(-1);
     return 0;

@@ -1,8 +1,15 @@
 // History through its view models on a journal of 500 runs × 200 operations: from a
-// keystroke in the search field to the shown results (p50, p95), idle and while another
-// thread writes a tidy's operations, against the store's search alone; then the detail of
-// one 20,000-operation run, from its id to its shown list, against the store's read of
-// the operations alone, with the memory it adds. Runs in a temporary home.
+// keystroke in the search field to the shown results (p50, p95), against the store's
+// search alone, idle, while real tidies and undos of a folder run, and while another
+// thread journals runs back to back; then the detail of one 20,000-operation run, from
+// its id to its shown list, against the store's read of the operations alone, with the
+// memory it adds. Runs in a temporary home.
+//
+// The first searches on a journal not yet in the substring index fill it (20,000
+// operations a search); that is timed once on its own, and the keystrokes are measured
+// on the filled index. While writing, a search on a connection of its own to the same
+// file is the reference: the gap to it is the time spent waiting for the writer to let
+// go of the shared connection.
 #include "AppBenchServices.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
@@ -19,6 +26,7 @@
 
 #include "facade/Sorvane.h"
 #include "journal/Store.h"
+#include "model/BuiltInRules.h"
 #include "model/Plan.h"
 
 #include <QCoreApplication>
@@ -32,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,43 +117,92 @@ int main(int argc, char** argv) {
         for (int n = 1; n <= static_cast<int>(std::strlen(name)); ++n)
             typed.push_back(QString::fromLatin1(name, n));
 
-    const auto measure = [&](std::vector<double>& viewModel, std::vector<double>& storeOnly) {
+    auto start = Steady::now();
+    (void)store.search("file 1", 100);
+    const double firstSearch = msSince(start);
+    start = Steady::now();
+    store.indexSearchKeys(std::int64_t(1) << 40);
+    const double restIndexed = msSince(start);
+
+    Store ownConnection((world.path() + "/home/data").toStdString());
+    struct Figures {
+        std::vector<double> screen, store, own;
+        QString slowest;
+        double slowestMs = -1;
+    };
+    const auto measure = [&](Figures& f) {
         for (const QString& text : typed) {
             auto start = Steady::now();
+            (void)ownConnection.search(text.toStdString(), 100);
+            f.own.push_back(msSince(start));
+            start = Steady::now();
             (void)store.search(text.toStdString(), 100);
-            storeOnly.push_back(msSince(start));
+            f.store.push_back(msSince(start));
             start = Steady::now();
             screen.setQuery(text);
             waitUntil([&] { return screen.noMovesShown() || screen.found()->count() > 0; });
-            viewModel.push_back(msSince(start));
+            f.screen.push_back(msSince(start));
+            if (f.screen.back() > f.slowestMs) {
+                f.slowestMs = f.screen.back();
+                f.slowest = text;
+            }
             screen.setQuery({});
         }
     };
-    std::vector<double> idle, idleStore, busy, busyStore;
-    measure(idle, idleStore);
-    std::atomic<bool> writing{true};
-    std::thread writer([&] {
-        for (int r = 1000; writing; ++r)
-            journalRun(store, home, r, 200);
+    const auto whileWriting = [&](Figures& f, auto write) {
+        std::atomic<bool> writing{true};
+        std::thread writer([&] {
+            while (writing)
+                write();
+        });
+        measure(f);
+        writing = false;
+        writer.join();
+    };
+    Figures idle, tidying, journaling;
+    measure(idle);
+
+    // Real tidies and undos of a folder of 2,000 files, one after the other, through the
+    // engine the screen reads.
+    const std::string busyFolder = home + "/Busy";
+    QDir().mkpath(QString::fromStdString(busyFolder));
+    for (int i = 0; i < 2000; ++i)
+        std::ofstream(busyFolder + "/busy " + std::to_string(i) + ".pdf") << "x";
+    Profile busy = BuiltInRules::recommendedProfile(busyFolder);
+    busy.options.leaveRecentDays = 0;
+    model.save(busy);
+    int tidies = 0;
+    whileWriting(tidying, [&] {
+        Sorvane& engine = *model.engine();
+        const RunOutcome done = engine.tidy(engine.preview(busy, RunTrigger::manual), RunTrigger::manual, {});
+        (void)engine.undo(done.run.id, std::nullopt, true);
+        ++tidies;
     });
-    measure(busy, busyStore);
-    writing = false;
-    writer.join();
+    int journaled = 0;
+    whileWriting(journaling, [&] { journalRun(store, home, 1000 + journaled++, 200); });
 
     std::printf("history search, keystroke to shown results (%zu keystrokes, 500 runs x 200 ops)\n",
                 typed.size());
-    std::printf(
-        "  idle          p50 %7.2f ms  p95 %7.2f ms   (store search alone p50 %.2f ms, p95 %.2f ms)\n",
-        percentile(idle, 0.5), percentile(idle, 0.95), percentile(idleStore, 0.5),
-        percentile(idleStore, 0.95));
-    std::printf(
-        "  while writing p50 %7.2f ms  p95 %7.2f ms   (store search alone p50 %.2f ms, p95 %.2f ms)\n",
-        percentile(busy, 0.5), percentile(busy, 0.95), percentile(busyStore, 0.5),
-        percentile(busyStore, 0.95));
+    std::printf("  first search on the journal not yet indexed  %.1f ms (indexes 20,000 operations); "
+                "the other 80,000 in %.1f ms\n",
+                firstSearch, restIndexed);
+    const auto line = [&](const char* what, const Figures& f) {
+        std::printf("  %-16s p50 %7.2f ms  p95 %7.2f ms  slowest \"%s\" %.1f ms   (store search alone p50 "
+                    "%.2f, p95 %.2f; on its own connection p50 %.2f, p95 %.2f)\n",
+                    what, percentile(f.screen, 0.5), percentile(f.screen, 0.95), qPrintable(f.slowest),
+                    f.slowestMs, percentile(f.store, 0.5), percentile(f.store, 0.95), percentile(f.own, 0.5),
+                    percentile(f.own, 0.95));
+    };
+    line("idle", idle);
+    line("while tidying", tidying);
+    line("while journaling", journaling);
+    std::printf("  (%d tidies with their undos of 2,000 files; %d runs of 200 operations journaled back to "
+                "back)\n",
+                tidies, journaled);
     std::printf("  goal: p95 under 50 ms; the search never runs on the main thread\n");
 
     const std::string big = journalRun(store, home, 9999, 20000);
-    auto start = Steady::now();
+    start = Steady::now();
     const size_t read = store.ops(big).size();
     const double opsAlone = msSince(start);
     const long before = peakKiB();

@@ -1,8 +1,9 @@
 // The preview sheet on a plan of 20,000 items in one group, drawn offscreen: from the plan
-// to the sheet's first frame, one item switched, the whole group switched off and on,
-// and the memory the sheet takes; then a real tidy of 20,000 files through the app model,
-// counting the progress updates that reach the main thread. Each figure is printed beside
-// its goal.
+// to the first frame that shows its rows, from one item switched to the frame that shows
+// it (and the model's part of that), the whole group switched off and on to its frame,
+// and the memory the plan and the sheet take; then a real tidy of 20,000 files through
+// the app model, counting the progress updates that reach the main thread. Each figure is
+// printed beside its goal.
 #include "AppBenchServices.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
@@ -33,8 +34,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(SorvanePlugin)
 
@@ -98,43 +101,60 @@ int main(int argc, char** argv) {
     view.setSource(QUrl(QStringLiteral("qrc:/Sorvane/qml/preview/PreviewSheet.qml")));
     view.resize(820, 600);
     view.show();
-    bool framed = false;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { framed = true; });
-    while (!framed)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-
-    auto plan = bigPlan();
-    framed = false;
+    int frames = 0;
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++frames; });
+    // Milliseconds from `start` to the next frame drawn once `ready` holds; -1 when none
+    // comes within a second.
+    const auto untilFrame = [&](const QElapsedTimer& start, auto ready) {
+        const int before = frames;
+        while (start.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+            if (frames > before && ready()) return start.nsecsElapsed() / 1e6;
+        }
+        return -1.0;
+    };
+    const auto always = [] { return true; };
     QElapsedTimer timer;
     timer.start();
+    (void)untilFrame(timer, always);
+    QQuickItem* list = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("previewList"));
+    const auto listShowsRows = [&] { return list && list->property("count").toInt() > 0; };
+
+    auto plan = bigPlan();
+    timer.restart();
     state.setPlan(std::move(plan));
-    while (!framed)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const double firstFrameMs = timer.nsecsElapsed() / 1e6;
+    const double firstFrameMs = untilFrame(timer, listShowsRows);
     const long sheetKiB = peakKiB() - beforeSheet;
 
-    const int kToggles = 200;
-    timer.restart();
-    for (int i = 0; i < kToggles; ++i)
-        state.setItemInclude(i, i % 2 == 1);
-    QCoreApplication::processEvents();
-    const double toggleMs = timer.nsecsElapsed() / 1e6 / kToggles;
+    // Switches of the rows on screen, each waited for until drawn.
+    const int kToggles = 40;
+    std::vector<double> toFrame, modelPart;
+    for (int i = 0; i < kToggles; ++i) {
+        timer.restart();
+        state.setItemInclude(i % 10, i % 20 >= 10);
+        modelPart.push_back(timer.nsecsElapsed() / 1e6);
+        toFrame.push_back(untilFrame(timer, always));
+    }
+    std::sort(toFrame.begin(), toFrame.end());
+    std::sort(modelPart.begin(), modelPart.end());
 
     timer.restart();
     state.setGroupInclude(0, false);
-    QCoreApplication::processEvents();
-    const double groupOffMs = timer.nsecsElapsed() / 1e6;
+    const double groupOffMs = untilFrame(timer, always);
     timer.restart();
     state.setGroupInclude(0, true);
-    QCoreApplication::processEvents();
-    const double groupOnMs = timer.nsecsElapsed() / 1e6;
+    const double groupOnMs = untilFrame(timer, always);
 
     std::printf("preview sheet, one group of %d items (offscreen, software)\n", kItems);
-    std::printf("  plan to first frame         %8.1f ms   (goal under 300 ms)\n", firstFrameMs);
-    std::printf("  one include switch          %8.3f ms   (goal under 16 ms)\n", toggleMs);
-    std::printf("  whole group off / on        %8.1f / %.1f ms   (goal under 100 ms)\n", groupOffMs,
-                groupOnMs);
-    std::printf("  peak memory growth with the sheet  %ld KiB\n", sheetKiB);
+    std::printf("  plan to the first frame with its rows  %8.1f ms   (goal under 300 ms)\n", firstFrameMs);
+    std::printf(
+        "  one include switch to its frame        %8.2f ms median, %.2f ms slowest of %d   (goal under "
+        "16 ms; the model's part %.3f ms median)\n",
+        toFrame[toFrame.size() / 2], toFrame.back(), kToggles, modelPart[modelPart.size() / 2]);
+    std::printf("  whole group off / on to its frame      %8.1f / %.1f ms   (goal under 100 ms)\n",
+                groupOffMs, groupOnMs);
+    std::printf("  peak memory growth with the plan and the sheet  %ld KiB\n", sheetKiB);
+    std::printf("  (-1 ms: no frame came within a second)\n");
 
     // ---- A real tidy of 20,000 files: updates reaching the main thread.
     const QString folder = world.path() + "/home/Tidy";
@@ -153,7 +173,8 @@ int main(int argc, char** argv) {
     while (run->inProgress())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("tidy of %d files through the app model: %.1f s\n", kItems, seconds);
+    std::printf("tidy of %d files (%zu planned) through the app model: %.1f s\n", kItems, real->items.size(),
+                seconds);
     std::printf(
         "  progress updates on the main thread  %d, %.1f a second   (goal about 12 a second at most)\n",
         updates, updates / seconds);
