@@ -55,6 +55,35 @@ Item {
             root.chosen()
             option.checked = Qt.binding(() => root.kept)
         }
+        // The style's own circle all but vanishes on the dark ground: a ring in the
+        // secondary colour, filled with the accent once chosen, ringed again with focus.
+        indicator: Rectangle {
+            x: option.leftPadding
+            y: (option.height - height) / 2
+            implicitWidth: 16
+            implicitHeight: 16
+            radius: width / 2
+            color: option.checked ? Theme.accent : "transparent"
+            border.width: option.checked ? 0 : 1.5
+            border.color: root.palette.placeholderText
+            Rectangle {
+                anchors.centerIn: parent
+                width: 6
+                height: 6
+                radius: 3
+                color: "white"
+                visible: option.checked
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -3
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.accent
+                visible: option.visualFocus
+            }
+        }
         contentItem: RowLayout {
             spacing: 8
             Label {

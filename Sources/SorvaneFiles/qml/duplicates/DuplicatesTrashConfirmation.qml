@@ -63,6 +63,8 @@ Dialog {
             AppButton {
                 id: cancel
 
+                horizontalPadding: 12
+                verticalPadding: 5
                 objectName: "confirmCancel"
                 text: "Cancel"
                 focus: true

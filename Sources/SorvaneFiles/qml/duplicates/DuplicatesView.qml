@@ -39,6 +39,8 @@ Pane {
             RowLayout {
                 Layout.fillWidth: true
                 AppButton {
+                    horizontalPadding: 12
+                    verticalPadding: 5
                     objectName: "chooseFolder"
                     Layout.maximumWidth: 260
                     text: Fmt.shown(screen.folderTitle)
@@ -48,9 +50,39 @@ Pane {
                     onClicked: Qt.callLater(screen.chooseFolder)
                 }
                 CheckBox {
+                    id: subfolders
+
                     text: "Include subfolders"
                     checked: screen.recursive
                     onToggled: screen.recursive = checked
+                    // As the copies' circles: the style's box all but vanishes in the dark.
+                    indicator: Rectangle {
+                        x: subfolders.leftPadding
+                        y: (subfolders.height - height) / 2
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        radius: 4
+                        color: subfolders.checked ? Theme.accent : "transparent"
+                        border.width: subfolders.checked ? 0 : 1.5
+                        border.color: root.palette.placeholderText
+                        Text {
+                            anchors.centerIn: parent
+                            text: "✓"
+                            color: "white"
+                            font.pixelSize: 12
+                            font.bold: true
+                            visible: subfolders.checked
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.margins: -3
+                            radius: 6
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Theme.accent
+                            visible: subfolders.visualFocus
+                        }
+                    }
                 }
                 Label {
                     text: "Ignore files smaller than"
@@ -76,6 +108,8 @@ Pane {
                     Layout.fillWidth: true
                 }
                 AppButton {
+                    horizontalPadding: 12
+                    verticalPadding: 5
                     text: "Stop"
                     visible: screen.scanning
                     onClicked: screen.stop()

@@ -127,6 +127,8 @@ SplitView {
             AppButton {
                 id: forgetButton
 
+                horizontalPadding: 12
+                verticalPadding: 5
                 objectName: "forgetOldHistory"
                 text: "Forget Old History"
                 onClicked: forgetMenu.popup(forgetButton, 0, forgetButton.height)

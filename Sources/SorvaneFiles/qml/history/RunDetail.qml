@@ -79,6 +79,8 @@ ColumnLayout {
                     onClicked: detail.undoAll()
                 }
                 AppButton {
+                    horizontalPadding: 12
+                    verticalPadding: 5
                     objectName: "putBackRest"
                     height: undoAll.implicitHeight
                     text: "Put Back the Rest With New Names"
@@ -89,6 +91,8 @@ ColumnLayout {
             AppButton {
                 id: forget
 
+                horizontalPadding: 12
+                verticalPadding: 5
                 objectName: "forget"
                 Layout.alignment: Qt.AlignTop
                 Layout.preferredHeight: undoAll.implicitHeight
