@@ -182,6 +182,127 @@ def dump(root, file=sys.stdout):
     rec(root, 0)
 
 
+def focused(root):
+    """The shown node that holds the keyboard focus, or None."""
+    hit = None
+    for node in walk(root):
+        try:
+            if node.getState().contains(pyatspi.STATE_FOCUSED):
+                hit = node
+        except Exception:
+            pass
+    return hit
+
+
+def describe(node):
+    return f"{role(node)} “{name(node)}”" if node is not None else "nothing"
+
+
+def tab_walk(root, limit=80, key="Tab"):
+    """Presses Tab (or `key`) until the focus comes back to where it started; gives the
+    focused nodes in the order Tab reached them (the starting one first)."""
+    start = focused(root)
+    seen = [start]
+    for _ in range(limit):
+        keys(key)
+        time.sleep(0.1)
+        now = focused(root)
+        if now is None or (start is not None and _same(now, start)):
+            return seen
+        seen.append(now)
+        start = start or now
+    fail(f"Tab did not come back to {describe(seen[0])} within {limit} presses")
+
+
+def _place(node):
+    try:
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (e.x, e.y, e.width, e.height)
+    except Exception:
+        return None
+
+
+def _same(a, b):
+    return role(a) == role(b) and name(a) == name(b) and _place(a) == _place(b)
+
+
+def tab_to(root, role_name, name_is, limit=80):
+    """Presses Tab until the control of that role and name has the focus."""
+    for _ in range(limit):
+        now = focused(root)
+        if now is not None and role(now) == role_name and name(now) == name_is:
+            return now
+        keys("Tab")
+    fail(f"Tab never reached {role_name} “{name_is}”")
+
+
+def inside(node, ancestor):
+    """Whether `node` lies in the subtree of `ancestor`."""
+    try:
+        while node is not None:
+            if node == ancestor:
+                return True
+            node = node.parent
+    except Exception:
+        pass
+    return False
+
+
+def choose_in_file_dialog(app, title, path, timeout=15.0):
+    """Answers the folder or file question titled `title` as a user does: types the path
+    into its name field, which has the focus, and presses Return."""
+    dialog = app.window(title, timeout)
+    wait(lambda: focused(dialog) is not None and role(focused(dialog)) == "text", timeout,
+         f"the name field of “{title}” to take the focus")
+    keys("ctrl+a")
+    type_text(path)
+    keys("Return")
+    wait(lambda: not any(name(w) == title and _showing(w) for w in _children(app.node)),
+         timeout, f"“{title}” to close")
+
+
+def skip_guide(app):
+    """The first start's welcome guide, skipped by its button's press."""
+    wait(lambda: find_all(app.node, "label", "Welcome to Sorvane File"), 20, "the welcome guide")
+    app.press(name="Skip")
+    app.gone("label", "Welcome to Sorvane File")
+
+
+def close_preview(app):
+    """A preview sheet (opened by adding a folder or switching automation on), closed by
+    Escape."""
+    app.find("label", contains="Preview: ", timeout=20)
+    keys("Escape")
+    app.gone("label", contains="Preview: ")
+
+
+def add_folder(app, path):
+    """Adds a folder as a user does: the sidebar's "Add Folder…" by keyboard (its chooser
+    would hold up a screen reader's press until it closed), the path typed into the
+    chooser; the new setup opens with its preview, which is closed."""
+    focus(app.find("push button", "Add Folder…"))
+    keys("Return")
+    choose_in_file_dialog(app, "Choose a folder to tidy", path)
+    close_preview(app)
+
+
+def stored_setups():
+    """The setups as the data folder holds them (read-only, beside the running program):
+    a list of the stored JSON objects in their order."""
+    import json
+    import sqlite3
+    base = os.environ.get("XDG_DATA_HOME") or os.path.join(HOME, ".local/share")
+    path = os.path.join(base, "Sorvane Files", "sorvane-files.sqlite")
+    if not os.path.exists(path):
+        return []
+    connection = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5)
+    try:
+        rows = connection.execute("SELECT json FROM profiles ORDER BY position").fetchall()
+    finally:
+        connection.close()
+    return [json.loads(r[0]) for r in rows]
+
+
 class App:
     """The running program and its place in the accessibility tree."""
 
@@ -226,12 +347,14 @@ class App:
                                   if name(w) == title and _showing(w)), None),
                     timeout, f"the window “{title}”")
 
-    def find(self, role=None, name=None, contains=None, timeout=10.0, within=None):
-        """The first shown node of that role and name; fails after `timeout`."""
+    def find(self, role=None, name=None, contains=None, timeout=10.0, within=None, showing_only=True):
+        """The first shown node of that role and name; fails after `timeout`. With
+        `showing_only` false it may lie outside the view (scrolled away)."""
         root = within or self.node
         what = f"{role or 'a control'} “{name or contains or ''}”"
         try:
-            return wait(lambda: next(iter(find_all(root, role, name, contains)), None), timeout, what)
+            return wait(lambda: next(iter(find_all(root, role, name, contains, showing_only)), None),
+                        timeout, what)
         except Failure:
             dump(root)
             raise

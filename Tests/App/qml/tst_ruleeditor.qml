@@ -100,6 +100,26 @@ Item {
             compare(JSON.parse(page.savedRules[0]).id, rule.id)
         }
 
+        // Return presses the focused button (Cancel cancels); from a field it saves.
+        function test_returnPressesTheFocusedButtonElseSaves() {
+            const folder = fixture.makeHomeFolder("Keys")
+            const rule = page.nameRule(40, "Invoices", "invoice")
+            const cases = [
+                { focus: "cancel", saves: 0, cancels: 1 },
+                { focus: "saveRule", saves: 1, cancels: 0 },
+                { focus: "ruleName", saves: 1, cancels: 0 },
+                { focus: "addCondition", saves: 0, cancels: 0 }
+            ]
+            for (const c of cases) {
+                const editor = open({ name: "Keys", sourcePath: folder, rules: [rule] }, rule, false)
+                findChild(editor, c.focus).forceActiveFocus()
+                keyClick(Qt.Key_Return)
+                compare(page.savedRules.length, c.saves, c.focus)
+                compare(page.cancels, c.cancels, c.focus)
+                editor.destroy()
+            }
+        }
+
         function test_addingAConditionAndActionMakesASavableRule() {
             const folder = fixture.makeHomeFolder("Empty")
             const rule = { id: page.uuid(30), name: "", enabled: true, match: "all", conditions: [], actions: [] }

@@ -28,6 +28,14 @@ Item {
             height: 2600
         }
     }
+    // A page shorter than its content, as in a window.
+    Component {
+        id: shortView
+        ProfileView {
+            width: 900
+            height: 500
+        }
+    }
 
     TestCase {
         id: test
@@ -186,6 +194,70 @@ Item {
             page.setSwitch("includeSubfolders", true)
             verify(empty.enabled)
             verify(sub.checked)
+        }
+
+        function within(item, ancestor) {
+            for (let p = item; p; p = p.parent)
+                if (p === ancestor) return true
+            return false
+        }
+
+        // Return goes to the focused control first; the page previews only when none takes it.
+        function test_returnPressesTheFocusedControlBeforePreviewing() {
+            const view = open(addSetup("Keys"))
+            const remove = child(view, "removeSetup")
+            remove.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(() => child(view, "removeConfirmation").visible)
+            compare(AppModel.preview, null)
+            child(view, "removeConfirmation").close()
+            tryVerify(() => !child(view, "removeConfirmation").visible)
+
+            const sub = child(view, "includeSubfolders")
+            const was = sub.checked
+            sub.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(pageOf(view).switches.includeSubfolders, !was)
+            compare(AppModel.preview, null)
+
+            child(view, "setupName").forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            verify(AppModel.preview !== null)
+        }
+
+        // A control the keyboard reaches below the fold is scrolled into view.
+        function test_theFocusedControlIsScrolledIntoView() {
+            const view = createTemporaryObject(shortView, top, { profileId: addSetup("Scrolling") })
+            const flick = child(view, "pageScroll").contentItem
+            compare(flick.contentY, 0)
+            const remove = child(view, "removeSetup")
+            remove.forceActiveFocus()
+            const y = remove.mapToItem(flick, 0, 0).y
+            verify(flick.contentY > 0)
+            verify(y >= 0 && y + remove.height <= flick.height, "at " + y)
+            const name = child(view, "setupName")
+            name.forceActiveFocus()
+            verify(name.mapToItem(flick, 0, 0).y >= 0, "the name field stays above the view")
+        }
+
+        // While the rule editor is open, Tab stays in it and the page beneath is out of reach.
+        function test_theRuleEditorKeepsTheKeyboard() {
+            const view = open(addSetup("Editing"))
+            const page = pageOf(view)
+            page.editNewRule()
+            const sheet = child(view, "ruleEditorSheet")
+            tryVerify(() => sheet.opened)
+            verify(!child(view, "pageScroll").enabled)
+            tryVerify(() => top.Window.activeFocusItem && top.Window.activeFocusItem.objectName === "ruleName")
+            for (let i = 0; i < 40; ++i) {
+                keyClick(Qt.Key_Tab)
+                verify(within(top.Window.activeFocusItem, sheet.contentItem),
+                       "Tab " + i + " reached " + top.Window.activeFocusItem)
+            }
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !sheet.visible)
+            verify(child(view, "pageScroll").enabled)
+            compare(page.editingRuleId, "")
         }
 
         function test_ruleMenuEnablementAtTheEnds() {

@@ -36,12 +36,12 @@ RowLayout {
         Layout.fillWidth: true
         placeholderText: root.placeholder
         text: root.value
+        Accessible.name: "Action value"
         onTextEdited: root.ruleEditor.setActionValue(root.index, text)
     }
     SymbolButton {
         symbol: "minus.circle"
         Accessible.name: "Remove this action"
-        Accessible.onPressAction: root.ruleEditor.removeAction(root.actionId)
         onClicked: root.ruleEditor.removeAction(root.actionId)
     }
 }

@@ -47,6 +47,7 @@ RowLayout {
         Layout.preferredWidth: root.freeWidth ? -1 : 70
         placeholderText: root.placeholder
         text: root.value
+        Accessible.name: "Value"
         onTextEdited: root.ruleEditor.setConditionValue(root.index, text)
     }
     ComboBox {
@@ -82,7 +83,6 @@ RowLayout {
     SymbolButton {
         symbol: "minus.circle"
         Accessible.name: "Remove this condition"
-        Accessible.onPressAction: root.ruleEditor.removeCondition(root.conditionId)
         onClicked: root.ruleEditor.removeCondition(root.conditionId)
     }
 }

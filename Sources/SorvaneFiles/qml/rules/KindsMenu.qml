@@ -1,10 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Sorvane
 
 // The kinds of a kind condition: a button titled with the chosen kinds, opening a menu of
 // every kind with the chosen ones ticked.
-Button {
+AppButton {
     id: root
 
     property string title: ""
@@ -14,16 +15,15 @@ Button {
 
     text: root.title
     Accessible.name: "Kinds"
-    Accessible.onPressAction: menu.open()
     onClicked: menu.open()
 
-    Menu {
+    AppMenu {
         id: menu
         y: root.height
 
         Instantiator {
             model: root.choices
-            delegate: MenuItem {
+            delegate: MenuEntry {
                 required property var modelData
                 text: modelData.label
                 checkable: true

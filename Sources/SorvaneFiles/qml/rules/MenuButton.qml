@@ -1,26 +1,25 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Sorvane
 
 // A button that opens a menu of `entries` below it and reports the chosen one's index.
-Button {
+AppButton {
     id: root
 
     property var entries: []
 
     signal chosen(int index)
 
-    Accessible.name: root.text
-    Accessible.onPressAction: menu.open()
     onClicked: menu.open()
 
-    Menu {
+    AppMenu {
         id: menu
         y: root.height
 
         Instantiator {
             model: root.entries
-            delegate: MenuItem {
+            delegate: MenuEntry {
                 required property string modelData
                 required property int index
                 text: modelData

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Sorvane
 
 // The sheet in which one rule of a setup is written: name, match mode, conditions,
-// actions and the live test, over the page it was opened from. It edits its own working
+// actions and the live test; its host shows it over the window. It edits its own working
 // copy; only "Save Rule" hands the rule over. Escape cancels, Return saves.
 Item {
     id: root
@@ -30,28 +30,18 @@ Item {
         isNew: root.isNew
     }
 
-    Shortcut {
-        sequences: ["Escape"]
-        enabled: AppModel.alert.length === 0
-        onActivated: root.cancelled()
+    // Keys reach the sheet from the control that has the focus: Return presses a focused
+    // button (so Cancel cancels), otherwise it saves a rule that has no problem.
+    function pressDefault() {
+        if (!SheetKeys.pressFocused(root.Window.activeFocusItem, root) && editor.problem.length === 0)
+            root.save()
     }
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: AppModel.alert.length === 0 && editor.problem.length === 0
-        onActivated: root.save()
-    }
+    Keys.onEscapePressed: root.cancelled()
+    Keys.onReturnPressed: root.pressDefault()
+    Keys.onEnterPressed: root.pressDefault()
 
-    // The page below takes no clicks while the sheet is open.
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.35)
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.AllButtons
-            onWheel: (wheel) => wheel.accepted = true
-        }
-    }
+    implicitWidth: sheet.implicitWidth
+    implicitHeight: sheet.implicitHeight
 
     // The sheet grows with its content; only a window too short for it scrolls.
     ScrollView {

@@ -38,7 +38,11 @@ Pane {
             font.pixelSize: 15
             text: root.editor.name
             onTextEdited: root.editor.name = text
-            Component.onCompleted: forceActiveFocus()
+            // The name comes selected, so typing replaces "New rule" or an example's name.
+            Component.onCompleted: {
+                forceActiveFocus()
+                selectAll()
+            }
         }
 
         GroupBox {
@@ -147,18 +151,15 @@ Pane {
                 font.pixelSize: 12
             }
             Item { Layout.fillWidth: true }
-            Button {
+            AppButton {
                 objectName: "cancel"
                 text: "Cancel"
-                Accessible.name: text
-                Accessible.onPressAction: root.cancelRequested()
                 onClicked: root.cancelRequested()
             }
             BrandButton {
                 objectName: "saveRule"
                 text: "Save Rule"
                 enabled: root.editor.problem.length === 0
-                Accessible.onPressAction: if (enabled) root.saveRequested()
                 onClicked: root.saveRequested()
             }
         }

@@ -30,13 +30,12 @@ Card {
             onClicked: root.page.resumeAutomation()
         }
     }
-    CheckBox {
+    PageCheckBox {
         id: watchBox
 
         Layout.fillWidth: true
         text: root.page.watchLabel
         checked: root.page.watch
-        Accessible.name: watchBox.text
         onToggled: root.page.setWatch(watchBox.checked)
     }
     RowLayout {
@@ -110,13 +109,13 @@ Card {
                 text: "Open at Login is off, so automatic tidying stops when you log out and back in."
                 symbol: "exclamationmark.triangle"
             }
-            Button {
+            AppButton {
                 text: "Turn On"
                 Accessible.name: "Turn On Open at Login"
                 onClicked: root.page.turnOnOpenAtLogin()
             }
         }
-        CheckBox {
+        PageCheckBox {
             id: cloudBox
 
             objectName: "allowCloud"
@@ -124,7 +123,6 @@ Card {
             visible: root.page.sourceIsCloud
             text: "Allow automatic tidying in this cloud folder (moves also happen on your other devices)"
             checked: root.page.allowCloud
-            Accessible.name: cloudBox.text
             onToggled: root.page.setAllowCloud(cloudBox.checked)
         }
         Rectangle {
@@ -132,13 +130,12 @@ Card {
             implicitHeight: 1
             color: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.1)
         }
-        CheckBox {
+        PageCheckBox {
             id: trashBox
 
             Layout.fillWidth: true
             text: "Let automatic tidying use rules that move items to the Trash"
             checked: root.page.allowTrash
-            Accessible.name: trashBox.text
             onToggled: root.page.setAllowTrash(trashBox.checked)
         }
         RowLayout {

@@ -52,7 +52,9 @@ RowLayout {
         text: "Change…"
         font.pixelSize: 12
         Accessible.name: root.label + ": Change…"
-        onClicked: root.change()
+        // The chooser waits in an event loop of its own: started inside a screen reader's
+        // press it would hold back the press's answer until it closed.
+        onClicked: Qt.callLater(root.change)
     }
     BrandLinkButton {
         visible: root.canReset
@@ -60,10 +62,10 @@ RowLayout {
         font.pixelSize: 12
         onClicked: root.reset()
     }
-    ToolButton {
+    AppButton {
         visible: root.path.length > 0
+        flat: true
         padding: 2
-        focusPolicy: Qt.StrongFocus
         ToolTip.visible: hovered
         ToolTip.text: "Show in File Manager"
         Accessible.name: root.label + ": Show in File Manager"

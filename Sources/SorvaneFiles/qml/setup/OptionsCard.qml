@@ -60,7 +60,7 @@ Card {
             { field: "skipHiddenFiles", text: "Skip hidden files" },
             { field: "revealWhenDone", text: "Show the result in your file manager when done" }
         ]
-        delegate: CheckBox {
+        delegate: PageCheckBox {
             id: box
 
             required property var modelData
@@ -71,9 +71,10 @@ Card {
             // Only the emptied-subfolders switch depends on another: it keeps its value while
             // subfolders are off.
             enabled: box.modelData.field !== "removeEmptyFolders" || root.page.switches.includeSubfolders
+            // Qt does not tell assistive tools that a control is off; the description does.
+            Accessible.description: box.enabled ? "" : "Works once “Also tidy items inside subfolders” is on."
             text: box.modelData.text
             checked: root.page.switches[box.modelData.field]
-            Accessible.name: box.text
             onToggled: root.page.setSwitch(box.modelData.field, box.checked)
         }
     }

@@ -12,7 +12,7 @@ Item {
 
     required property string profileId
     // Whether a sheet or dialog of this page is above it (its keys are theirs then).
-    readonly property bool covered: editor.status === Loader.Ready || confirm.visible
+    readonly property bool covered: editorSheet.visible || confirm.visible
 
     ProfilePage {
         id: page
@@ -32,8 +32,11 @@ Item {
     ScrollView {
         id: scroll
 
+        objectName: "pageScroll"
         anchors.fill: parent
         visible: page.found
+        // Covered by the editor, the page takes neither the keyboard's focus nor presses.
+        enabled: !root.covered
         contentWidth: scroll.availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
@@ -80,6 +83,7 @@ Item {
                         Layout.fillWidth: true
                     }
                     BrandLinkButton {
+                        objectName: "removeSetup"
                         text: "Remove This Folder Setup…"
                         color: Theme.danger
                         onClicked: confirm.open()
@@ -89,19 +93,66 @@ Item {
         }
     }
 
-    // Return previews the setup, unless something is open above the page.
+    // Return previews the setup, unless something is open above the page or the focused
+    // control takes it (a button is pressed, a switch switched). With the focus nowhere in
+    // particular, the window's Return is the page's.
+    function pressDefault() {
+        if (!page.found || root.covered) return
+        if (!SheetKeys.pressFocused(root.Window.activeFocusItem, root)) page.previewAndTidy()
+    }
+    Keys.onReturnPressed: root.pressDefault()
+    Keys.onEnterPressed: root.pressDefault()
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: page.found && !root.covered && AppModel.preview === null && AppModel.alert.length === 0
+                 && (root.Window.activeFocusItem === null || root.Window.activeFocusItem === root.Window.contentItem)
         onActivated: page.previewAndTidy()
     }
 
-    // The rule editor, made anew for each rule it opens.
-    Loader {
-        id: editor
+    // The control Tab (or a screen reader) moves the focus to is scrolled into view.
+    function showFocused(item) {
+        let inside = item
+        while (inside && inside !== column)
+            inside = inside.parent
+        if (!inside || !scroll.visible) return
+        const flick = scroll.contentItem
+        const top = item.mapToItem(flick.contentItem, 0, 0).y - 12
+        const bottom = top + item.height + 24
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(Math.max(0, flick.contentHeight - flick.height), bottom - flick.height)
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            root.showFocused(root.Window.activeFocusItem)
+        }
+    }
 
-        anchors.fill: parent
-        z: 10
+    // The rule editor: a sheet over the window, made anew for each rule it opens. Tab and
+    // clicks stay in it until it is saved or cancelled.
+    Popup {
+        id: editorSheet
+
+        objectName: "ruleEditorSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, root.Window.width - 24)
+        height: Math.min(implicitHeight, root.Window.height - 24)
+        modal: true
+        dim: true
+        focus: true
+        padding: 0
+        closePolicy: Popup.NoAutoClose
+        visible: page.editingRuleId.length > 0
+
+        // Made from its file: Qt 6.4's Loader cannot make a component bound to this one.
+        contentItem: Loader {
+            id: editor
+
+            focus: true
+        }
     }
     Connections {
         target: page
@@ -128,6 +179,7 @@ Item {
     Dialog {
         id: confirm
 
+        objectName: "removeConfirmation"
         anchors.centerIn: parent
         modal: true
         title: page.removeTitle
@@ -147,11 +199,11 @@ Item {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            AppButton {
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            AppButton {
                 text: "Remove"
                 palette.buttonText: Theme.danger
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole

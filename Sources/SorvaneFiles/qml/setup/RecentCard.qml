@@ -66,7 +66,7 @@ Card {
                     color: palette.placeholderText
                 }
             }
-            Button {
+            AppButton {
                 visible: row.canUndo
                 text: "Undo"
                 Accessible.name: "Undo " + Fmt.shown(row.summary)

@@ -39,6 +39,13 @@ ColumnLayout {
             Layout.preferredWidth: implicitWidth * 0.75
             focusPolicy: Qt.StrongFocus
             Accessible.name: "Use the rule “" + Fmt.shown(root.name) + "”"
+            // A screen reader's press or toggle switches it as a click does.
+            Accessible.onPressAction: toggle.flip()
+            Accessible.onToggleAction: toggle.flip()
+            function flip() {
+                toggle.toggle()
+                toggle.toggled()
+            }
             onToggled: root.page.setRuleEnabled(root.ruleId, toggle.checked)
         }
         Symbol {
@@ -91,11 +98,11 @@ ColumnLayout {
             Accessible.name: "Edit “" + Fmt.shown(root.name) + "”"
             onClicked: root.page.editRule(root.ruleId)
         }
-        ToolButton {
+        AppButton {
             id: menuButton
 
+            flat: true
             padding: 2
-            focusPolicy: Qt.StrongFocus
             Accessible.name: "Move or copy “" + Fmt.shown(root.name) + "”"
             Accessible.role: Accessible.ButtonMenu
             contentItem: Symbol {
@@ -103,36 +110,36 @@ ColumnLayout {
                 color: palette.windowText
                 size: 16
             }
-            onClicked: rowMenu.popup(menuButton, 0, menuButton.height)
+            onClicked: rowMenu.popup(menuButton, menuButton.width - rowMenu.width, menuButton.height)
 
-            Menu {
+            AppMenu {
                 id: rowMenu
 
-                MenuItem {
+                MenuEntry {
                     objectName: "moveUp"
                     text: "Move Up"
                     enabled: root.index > 0
                     onTriggered: root.page.moveRuleBy(root.ruleId, -1)
                 }
-                MenuItem {
+                MenuEntry {
                     objectName: "moveDown"
                     text: "Move Down"
                     enabled: root.index < root.count - 1
                     onTriggered: root.page.moveRuleBy(root.ruleId, 1)
                 }
-                MenuItem {
+                MenuEntry {
                     objectName: "moveToTop"
                     text: "Move to Top"
                     enabled: root.index > 0
                     onTriggered: root.page.moveRuleTo(root.ruleId, 0)
                 }
                 MenuSeparator {}
-                MenuItem {
+                MenuEntry {
                     text: root.builtIn ? "Make an Editable Copy" : "Duplicate"
                     onTriggered: root.builtIn ? root.page.makeEditableCopy(root.ruleId)
                                               : root.page.duplicateRule(root.ruleId)
                 }
-                MenuItem {
+                MenuEntry {
                     visible: !root.builtIn
                     height: visible ? implicitHeight : 0
                     text: "Delete"

@@ -12,7 +12,8 @@ Card {
     required property ProfilePage page
 
     // Rule files: the draft in, a new draft with the imported rules out (empty when
-    // nothing was imported).
+    // nothing was imported). The file question waits in an event loop of its own, so it
+    // is asked once the menu's press has returned (a screen reader waits for that answer).
     function importRules() {
         const imported = transfer.importRules(root.page.draftJson)
         if (imported.length > 0)
@@ -39,18 +40,17 @@ Card {
         Item {
             Layout.fillWidth: true
         }
-        Button {
+        AppButton {
             id: addButton
 
             text: "Add Rule"
-            Accessible.name: "Add Rule"
             Accessible.role: Accessible.ButtonMenu
-            onClicked: addMenu.popup(addButton, 0, addButton.height)
+            onClicked: addMenu.popup(addButton, addButton.width - addMenu.width, addButton.height)
 
-            Menu {
+            AppMenu {
                 id: addMenu
 
-                MenuItem {
+                MenuEntry {
                     text: "New Rule…"
                     onTriggered: root.page.editNewRule()
                 }
@@ -58,11 +58,11 @@ Card {
                 MenuHeading {
                     text: "Ready-made sets"
                 }
-                MenuItem {
+                MenuEntry {
                     text: "Downloads Autopilot (old installers, unzipped archives, unused items)"
                     onTriggered: root.page.addDownloadsAutopilot()
                 }
-                MenuItem {
+                MenuEntry {
                     text: "Desktop Archive (items older than a week → Documents)"
                     onTriggered: root.page.addDesktopArchive()
                 }
@@ -72,7 +72,7 @@ Card {
                 }
                 Instantiator {
                     model: root.page.exampleNames
-                    delegate: MenuItem {
+                    delegate: MenuEntry {
                         required property int index
                         required property string modelData
                         text: modelData
@@ -83,11 +83,11 @@ Card {
                 }
             }
         }
-        ToolButton {
+        AppButton {
             id: moreButton
 
+            flat: true
             padding: 4
-            focusPolicy: Qt.StrongFocus
             Accessible.name: "More rule actions"
             Accessible.role: Accessible.ButtonMenu
             contentItem: Symbol {
@@ -95,29 +95,29 @@ Card {
                 color: palette.windowText
                 size: 18
             }
-            onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+            onClicked: moreMenu.popup(moreButton, moreButton.width - moreMenu.width, moreButton.height)
 
-            Menu {
+            AppMenu {
                 id: moreMenu
 
-                MenuItem {
+                MenuEntry {
                     text: "Turn All On"
                     onTriggered: root.page.setAllEnabled(true)
                 }
-                MenuItem {
+                MenuEntry {
                     text: "Turn All Off"
                     onTriggered: root.page.setAllEnabled(false)
                 }
                 MenuSeparator {}
-                MenuItem {
+                MenuEntry {
                     objectName: "importRules"
                     text: "Import Rules…"
-                    onTriggered: root.importRules()
+                    onTriggered: Qt.callLater(root.importRules)
                 }
-                MenuItem {
+                MenuEntry {
                     objectName: "exportRules"
                     text: "Export Rules…"
-                    onTriggered: root.exportRules()
+                    onTriggered: Qt.callLater(root.exportRules)
                 }
             }
         }

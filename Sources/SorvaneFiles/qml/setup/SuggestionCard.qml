@@ -39,14 +39,12 @@ Card {
                 color: palette.placeholderText
             }
         }
-        Button {
+        AppButton {
             text: "Add Rule"
-            Accessible.name: "Add Rule"
             onClicked: root.page.acceptSuggestion(root.modelData.id)
         }
-        Button {
+        AppButton {
             text: "No Thanks"
-            Accessible.name: "No Thanks"
             onClicked: root.page.dismissSuggestion(root.modelData.id)
         }
     }
