@@ -182,48 +182,8 @@ def dump(root, file=sys.stdout):
     rec(root, 0)
 
 
-def focused(root):
-    """The shown node that holds the keyboard focus, or None."""
-    hit = None
-    for node in walk(root):
-        try:
-            if node.getState().contains(pyatspi.STATE_FOCUSED):
-                hit = node
-        except Exception:
-            pass
-    return hit
-
-
 def describe(node):
     return f"{role(node)} “{name(node)}”" if node is not None else "nothing"
-
-
-def tab_walk(root, limit=80, key="Tab"):
-    """Presses Tab (or `key`) until the focus comes back to where it started; gives the
-    focused nodes in the order Tab reached them (the starting one first)."""
-    start = focused(root)
-    seen = [start]
-    for _ in range(limit):
-        keys(key)
-        time.sleep(0.1)
-        now = focused(root)
-        if now is None or (start is not None and _same(now, start)):
-            return seen
-        seen.append(now)
-        start = start or now
-    fail(f"Tab did not come back to {describe(seen[0])} within {limit} presses")
-
-
-def _place(node):
-    try:
-        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return (e.x, e.y, e.width, e.height)
-    except Exception:
-        return None
-
-
-def _same(a, b):
-    return role(a) == role(b) and name(a) == name(b) and _place(a) == _place(b)
 
 
 def tab_to(root, role_name, name_is, limit=80):
@@ -234,18 +194,6 @@ def tab_to(root, role_name, name_is, limit=80):
             return now
         keys("Tab")
     fail(f"Tab never reached {role_name} “{name_is}”")
-
-
-def inside(node, ancestor):
-    """Whether `node` lies in the subtree of `ancestor`."""
-    try:
-        while node is not None:
-            if node == ancestor:
-                return True
-            node = node.parent
-    except Exception:
-        pass
-    return False
 
 
 def choose_in_file_dialog(app, title, path, timeout=15.0):

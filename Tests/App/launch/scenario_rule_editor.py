@@ -119,17 +119,27 @@ def scenario():
     app.gone("label", "Fill in every action.")
 
     # Tab stays in the editor: every control it reaches is the sheet's.
-    reached = ui.tab_walk(app.node)
-    outside = [ui.describe(n) for n in reached if not ui.inside(n, panel)]
+    reached = ui.tab_walk(app.node, limit=80)
+    in_editor = {(ui.role(n), ui.name(n)) for n in ui.walk(panel, showing_only=False)}
+    outside = [f"{r} “{n}”" for r, n, _ in reached if (r, n) not in in_editor]
     if outside:
         ui.fail(f"Tab left the rule editor for {outside}")
-    names = {ui.name(n) for n in reached}
+    names = {n for _, n, _ in reached}
     for wanted in ("Rule name", "When", "Add Condition", "Condition", "Test", "Kinds",
                    "Add Action", "Action", "Action value", "Remove this action", "Cancel", "Save Rule"):
         if wanted not in names:
             ui.fail(f"Tab never reached “{wanted}” in the editor: {sorted(names)}")
 
+    # A menu opened by Return closes by Escape, and the editor stays.
+    ui.focus(app.find("push button", "Add Condition", within=panel))
+    ui.keys("Return")
+    app.find("menu item", "Kind")
+    ui.keys("Escape")
+    app.gone("menu item", "Kind")
+    app.find("label", "New Rule")
+
     # Escape cancels: nothing is stored.
+    ui.focus(app.find("text", "Rule name", within=panel))
     ui.keys("Escape")
     app.gone("label", "New Rule")
     if len(stored_rules()) != built_in:

@@ -53,6 +53,43 @@ def reach(app, role, name=None, contains=None):
     return node
 
 
+CONTROLS = {"push button", "check box", "combo box", "text", "spin button"}
+
+
+def visible(node):
+    try:
+        return node.getState().contains(ui.pyatspi.STATE_VISIBLE)
+    except Exception:
+        return False
+
+
+def walk_the_page_by_tab(app):
+    """Tab from the name field round the window: each control that gets the focus is shown
+    (scrolled into view, never a hidden one) and has a clean name, and every control of the
+    page is reached."""
+    frame = app.window("Sorvane File")
+    reach(app, "text", "Name")
+    reached = ui.tab_walk(frame, limit=300)
+    for r, n, _ in reached:
+        if not n.strip() or ("&" in n and "& " not in n):
+            ui.fail(f"Tab reached a control without a clean name: {r} “{n}”")
+    got = {(r, n) for r, n, _ in reached}
+    shown = {(ui.role(n), ui.name(n)) for n in ui.walk(frame, showing_only=False)
+             if ui.role(n) in CONTROLS and visible(n) and ui.name(n) != "Name"}
+    # Those on screen at the end, and the page's controls from top to bottom.
+    required = {name for _, name in shown} | {
+        "Tidy: Change…", "Tidy: Show in File Manager", "Into: Change…", "Preview & Tidy",
+        "Add Rule", "More rule actions", "Also tidy", "Day", "Time, hour", "Time, minute",
+        "Let automatic tidying use rules that move items to the Trash",
+        "Most items without asking", "Sort into folders", "New items", "Skip hidden files",
+        "When an item with the same name is already there", "Date used for date folders",
+        "All History", "Remove This Folder Setup…"}
+    missed = sorted(required - {name for _, name in got})
+    if missed:
+        ui.fail(f"Tab never reached {missed}")
+    return got
+
+
 def scenario():
     downloads = os.path.join(ui.HOME, "Downloads")
     sorted_into = os.path.join(ui.HOME, "Sorted")
@@ -194,6 +231,7 @@ def scenario():
     app.find("check box", contains="once they’ve been here 7 days", showing_only=False)
 
     ui.shot("installed-setup-page.png")
+    walk_the_page_by_tab(app)
 
     # Removal: Escape keeps the setup, "Remove" removes it and nothing else.
     ui.press(reach(app, "push button", "Remove This Folder Setup…"))
