@@ -96,12 +96,13 @@ Pane {
         }
     }
 
-    // The shade behind a sheet. The window draws it rather than each sheet: Qt's own shade
-    // of a sheet that opens while another closes (the run after its preview) never shows.
+    // The shade behind a sheet or the alert. The window draws it rather than each of them:
+    // Qt's own shade of one that opens while another closes (the run after its preview)
+    // never shows.
     Rectangle {
         objectName: "sheetShade"
         anchors.fill: parent
-        visible: previewSheet.visible || runSheet.visible
+        visible: previewSheet.visible || runSheet.visible || AppModel.alert.length > 0
         color: Qt.rgba(0, 0, 0, Theme.dark ? 0.5 : 0.3)
     }
 

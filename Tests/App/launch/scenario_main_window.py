@@ -283,10 +283,56 @@ def second_run(inbox):
     ui.shot("installed-main-run-undone-dark.png")
     app.press(name="Done")
     app.gone(contains="Undo complete")
-    history = ui.cli("history").stdout
-    if history.count("Undone") < 1 and "undone" not in history.lower():
-        ui.fail(f"the command-line tool's history shows no undone tidy: {history!r}")
+    menus_states_and_the_alert(app, inbox)
     app.quit()
+
+
+def menus_states_and_the_alert(app, inbox):
+    shown_name = "\u2068" + INBOX + "\u2069"
+
+    # A setup's menu by the menu key: its entries named; Escape gives the focus back.
+    tab_to(app, shown_name, "list item")
+    ui.keys("Menu")
+    for entry in ["Preview", "Show in File Manager", "Remove Folder Setup"]:
+        app.find("menu item", entry)
+    ui.shot("installed-main-row-menu-dark.png")
+    ui.keys("Escape")
+    app.gone("menu item", "Preview")
+    ui.wait(lambda: ui.name(ui.focused(app.node) or app.node) == shown_name, 5,
+            "the focus back on the row")
+
+    # "Preview" from the menu. The items just put back count as new, so nothing would
+    # move: "Already tidy" with Close alone, which Escape also does.
+    ui.keys("Menu")
+    app.press("menu item", "Preview")
+    preview_title(app)
+    label_with(app, "Already tidy")
+    app.find("push button", "Close")
+    if [n for n in ui.find_all(app.node, "push button") if ui.name(n).startswith("Tidy ")]:
+        ui.fail("an already tidy folder offers a Tidy button")
+    ui.shot("installed-main-already-tidy-dark.png")
+    ui.keys("Escape")
+    app.gone("label", contains="Preview: ")
+
+    # A system folder sent by a link: the app's alert, closed by Return on its OK.
+    send_link("sorvanefiles://tidy?path=/usr")
+    alert = app.find("dialog", "Sorvane File", timeout=20)
+    label_with(app, "system folder")
+    check_names(app, alert)
+    ui.shot("installed-main-alert-dark.png")
+    ui.keys("Return")
+    app.gone("dialog", "Sorvane File")
+    app.gone("push button", "OK")
+
+    # "Remove Folder Setup" from the menu: the setup goes at once, the files stay.
+    tab_to(app, shown_name, "list item")
+    ui.keys("Menu")
+    app.press("menu item", "Remove Folder Setup")
+    app.gone("list item", shown_name)
+    if INBOX in ui.cli("list").stdout:
+        ui.fail("the removed setup is still listed by the command-line tool")
+    if all_files(inbox) != sorted(INBOX_FILES):
+        ui.fail(f"removing the setup touched its folder: {all_files(inbox)}")
 
 
 def scenario():

@@ -26,7 +26,7 @@ SidebarRow {
     Accessible.name: Fmt.shown(root.name)
     Accessible.description: root.tidied
     onClicked: AppModel.select(AppModel.ProfileSelection, root.profileId)
-    Keys.onMenuPressed: menu.popup(root, 0, root.height)
+    Keys.onMenuPressed: root.openMenu(0, root.height)
 
     contentItem: RowLayout {
         spacing: 8
@@ -58,7 +58,7 @@ SidebarRow {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: (point) => menu.popup(point.position.x, point.position.y)
+        onTapped: (point) => root.openMenu(point.position.x, point.position.y)
     }
     DragHandler {
         id: drag
@@ -77,15 +77,25 @@ SidebarRow {
         }
     }
 
-    AppMenu {
-        id: menu
-        MenuEntry { text: "Preview"; onTriggered: root.sidebar.preview(root.profileId) }
-        MenuEntry { text: "Show in File Manager"; onTriggered: root.sidebar.reveal(root.profileId) }
-        MenuSeparator {}
-        MenuEntry {
-            text: "Remove Folder Setup"
-            palette.windowText: Theme.danger
-            onTriggered: root.sidebar.remove(root.profileId)
+    // The menu is made when it opens: a menu made with the row when the app started keeps
+    // the colours of that moment, light in a dark window.
+    function openMenu(x, y) {
+        const menu = menuMaker.createObject(root)
+        menu.closed.connect(menu.destroy)
+        menu.popup(root, x, y)
+    }
+
+    Component {
+        id: menuMaker
+        AppMenu {
+            MenuEntry { text: "Preview"; onTriggered: root.sidebar.preview(root.profileId) }
+            MenuEntry { text: "Show in File Manager"; onTriggered: root.sidebar.reveal(root.profileId) }
+            MenuSeparator {}
+            MenuEntry {
+                text: "Remove Folder Setup"
+                palette.windowText: Theme.danger
+                onTriggered: root.sidebar.remove(root.profileId)
+            }
         }
     }
 }
