@@ -138,6 +138,8 @@ def scenario():
     app.gone("menu item", "Kind")
     app.find("label", "New Rule")
 
+    ui.shot("installed-rule-editor.png")
+
     # Escape cancels: nothing is stored.
     ui.focus(app.find("text", "Rule name", within=panel))
     ui.keys("Escape")
