@@ -80,7 +80,7 @@ SidebarRow {
     // The menu is made when it opens: a menu made with the row when the app started keeps
     // the colours of that moment, light in a dark window.
     function openMenu(x, y) {
-        const menu = menuMaker.createObject(root)
+        const menu = menuMaker.createObject(root) as AppMenu
         menu.closed.connect(menu.destroy)
         menu.popup(root, x, y)
     }
