@@ -20,6 +20,12 @@ ApplicationWindow {
         root.hide()
     }
 
+    // The desktop's Close key (Ctrl+W) closes the window as its title bar's button does.
+    Shortcut {
+        sequences: [StandardKey.Close]
+        onActivated: root.close()
+    }
+
     SettingsView {
         anchors.fill: parent
     }

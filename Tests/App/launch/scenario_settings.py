@@ -90,8 +90,8 @@ def scenario():
     ui.press(login)
     ui.wait(lambda: not login_entry_on(), 5, "the autostart entry to be turned off")
 
-    # Closed by the window manager, opened again from the File menu's entry.
-    ui.keys("alt+F4")
+    # Closed by Ctrl+W, opened again from the File menu's entry.
+    ui.keys("ctrl+w")
     ui.wait(lambda: not any(ui.name(w) == "Settings" and ui._showing(w) for w in ui._children(app.node)),
             5, "Settings to close")
     activate("^Sorvane File$")
