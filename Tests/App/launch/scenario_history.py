@@ -1,13 +1,14 @@
 """History in the installed program, as a user meets it: two folders tidied by the installed
 command-line tool on the same data folder, then in the window History is chosen in the
 sidebar, a moved file is found by part of its name (a "%" and a "_" match only themselves),
-put back with its own Put Back, a run is forgotten (the Edit menu's Undo stops naming it, no
-file moves), and the rest of a run is undone from its detail. Controls are pressed through
-the accessibility tree and by keyboard; the disk is checked after each step."""
+put back with its own Put Back, a run is forgotten (the Edit menu's and the tray's Undo stop
+naming it, no file moves), and the rest of a run is undone from its detail. Controls are
+pressed through the accessibility tree and by keyboard; the disk is checked after each step."""
 import os
 import time
 
 import atspi as ui
+import tray_host
 from steps import choose_in_sidebar, expect_files, files_under, finish_run, tab_walk, wait_focus
 
 # Files older than the built-in rules' "new items stay" day: their folder's record of when
@@ -78,6 +79,7 @@ def scenario():
         ui.fail(f"the command-line tidy left files in Downloads: {moved}")
     desktop_after = files_under(DESKTOP)
 
+    host, tray = tray_host.start(ui.WORLD)
     app = ui.App.start()
     ui.press(app.find("push button", "Skip", timeout=20))
     app.gone("push button", "Skip")
@@ -95,6 +97,8 @@ def scenario():
         ui.fail(f"Tab never reached the run list: {stops}")
     if "Desktop" not in undo_title(app):
         ui.fail("the Edit menu's Undo does not name the latest tidy")
+    ui.wait(lambda: any("Undo" in t and "Desktop" in t for t in tray_host.tray_labels(tray)), 10,
+            "the tray's Undo to name the latest tidy")
     ui.shot("installed-history-runs.png")
 
     # A "%" and a "_" are themselves, not wildcards.
@@ -146,6 +150,8 @@ def scenario():
     title = undo_title(app)
     if "Desktop" in title or "Downloads" not in title:
         ui.fail(f"after forgetting Desktop's tidy the Edit menu reads {title!r}")
+    ui.wait(lambda: [t for t in tray_host.tray_labels(tray) if "Desktop" in t or "Downloads" in t]
+            == [title], 10, f"the tray's Undo to read {title!r} like the Edit menu")
 
     # The forget menu by keyboard: Return opens it, Escape closes it, Down and Return pick
     # an entry; nothing is that old, the alert says so and Return closes it.
@@ -183,7 +189,10 @@ def scenario():
     title = undo_title(app)
     if "Downloads" in title or "Desktop" in title:
         ui.fail(f"with nothing left to undo the Edit menu reads {title!r}")
+    ui.wait(lambda: not [t for t in tray_host.tray_labels(tray) if "Desktop" in t or "Downloads" in t],
+            10, "the tray to name no tidy")
     app.quit()
+    host.kill()
 
 
 ui.main(scenario)
