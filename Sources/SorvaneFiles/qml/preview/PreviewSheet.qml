@@ -162,6 +162,7 @@ FocusScope {
 
     TrashConfirmation {
         id: confirm
+        view: root
         title: sheet.trashQuestion
         onAccepted: sheet.go()
     }

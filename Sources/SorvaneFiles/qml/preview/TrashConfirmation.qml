@@ -20,6 +20,17 @@ Dialog {
     // Cancel takes the focus each time the question opens, so Return gives it up.
     onOpened: cancel.forceActiveFocus()
 
+    // The sheet the question stands over. Qt 6.4 hands a change of appearance down to a
+    // popup's controls late or not at all, so the question takes its colours from the sheet.
+    required property Item view
+
+    background: Rectangle {
+        radius: 10
+        color: root.view.palette.base
+        border.width: 1
+        border.color: root.view.palette.mid
+    }
+
     contentItem: ColumnLayout {
         spacing: 10
         Label {
@@ -28,12 +39,13 @@ Dialog {
             font.pixelSize: 14
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
+            color: root.view.palette.windowText
         }
         Label {
             Layout.fillWidth: true
             text: "They stay in the Trash until you empty it, and Undo puts them back."
             wrapMode: Text.Wrap
-            color: palette.placeholderText
+            color: root.view.palette.placeholderText
         }
     }
     header: null
@@ -42,6 +54,7 @@ Dialog {
         leftPadding: 20
         rightPadding: 20
         bottomPadding: 16
+        background: null
         Keys.onReturnPressed: if (!SheetKeys.pressFocused(buttons.Window.activeFocusItem, buttons)) root.reject()
         Keys.onEnterPressed: if (!SheetKeys.pressFocused(buttons.Window.activeFocusItem, buttons)) root.reject()
         AppButton {
@@ -49,6 +62,10 @@ Dialog {
             objectName: "confirmCancel"
             text: "Cancel"
             focus: true
+            palette.button: root.view.palette.button
+            palette.buttonText: root.view.palette.buttonText
+            palette.window: root.view.palette.window
+            palette.mid: root.view.palette.mid
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         PrimaryButton {
