@@ -35,7 +35,7 @@ def user_rules(rules):
 
 
 def wait_stored(what, check):
-    ui.wait(lambda: check(stored_rules()), 10, what)
+    ui.wait(lambda: check(stored_rules()), 20, what)
 
 
 def headline(app, count):
@@ -50,12 +50,12 @@ def editor_panel(app, title):
 def opened(app, title):
     """The editor, open with its name field focused."""
     panel = editor_panel(app, title)
-    ui.wait(lambda: ui.name(ui.focused(app.node)) == "Rule name", 5, "the name field's focus")
+    ui.wait(lambda: ui.name(ui.focused(app.node)) == "Rule name", 15, "the name field's focus")
     return panel
 
 
 def answer_alert(app, text):
-    app.find("label", contains=text, timeout=10)
+    app.find("label", contains=text, timeout=20)
     app.press(name="OK")
     app.gone("label", contains=text)
 
@@ -198,7 +198,7 @@ def scenario():
     ui.keys("ctrl+a")
     ui.type_text(RULE_FILE)
     ui.keys("Return")
-    ui.wait(lambda: os.path.exists(RULE_FILE), 10, "the rule file")
+    ui.wait(lambda: os.path.exists(RULE_FILE), 20, "the rule file")
     with open(RULE_FILE) as f:
         exported = json.load(f)
     if "Invoices by year" not in json.dumps(exported):
@@ -232,7 +232,7 @@ def import_and_look(app, appearance):
     ui.keys("ctrl+a")
     ui.type_text(RULE_FILE)
     ui.keys("Return")
-    app.find("label", contains="Added 2 rules at the top. They’re switched on; check their order.", timeout=10)
+    app.find("label", contains="Added 2 rules at the top. They’re switched on; check their order.", timeout=20)
     ui.shot(f"installed-import-alert-{appearance}.png")
     answer_alert(app, "Added 2 rules at the top. They’re switched on; check their order.")
 

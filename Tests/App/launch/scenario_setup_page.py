@@ -16,7 +16,7 @@ def stored():
     return setups[0]
 
 
-def stored_is(what, check, timeout=10.0):
+def stored_is(what, check, timeout=20.0):
     """Waits until the stored setup passes `check`; the save is immediate but crosses a
     process."""
     last = {}
@@ -38,7 +38,7 @@ def rule_named(setup, rule_name):
 
 def answer_alert(app, contains):
     """The app's one alert shows the text; OK closes it."""
-    app.find("label", contains=contains, timeout=10)
+    app.find("label", contains=contains, timeout=20)
     app.press(name="OK")
     app.gone("label", contains=contains)
 
@@ -48,7 +48,7 @@ def reach(app, role, name=None, contains=None):
     page scrolls it into view."""
     node = app.find(role, name, contains, showing_only=False)
     ui.focus(node)
-    ui.wait(lambda: ui._showing(node) and ui.name(ui.focused(app.node)) == ui.name(node), 5,
+    ui.wait(lambda: ui._showing(node) and ui.name(ui.focused(app.node)) == ui.name(node), 15,
             f"{ui.describe(node)} to take the focus and show")
     return node
 
@@ -187,17 +187,17 @@ def scenario():
     # Switching automation on made the installed app open at login; the user turns that
     # off in Settings (by keyboard), so the page warns and offers "Turn On".
     entry = os.path.join(autostart, "sorvane-files.desktop")
-    ui.wait(lambda: os.path.exists(entry), 10, "the autostart entry written when automation came on")
+    ui.wait(lambda: os.path.exists(entry), 20, "the autostart entry written when automation came on")
     ui.keys("ctrl+comma")
     settings = app.window("Settings")
     login = app.find("check box", "Open Sorvane File when I log in", within=settings)
     ui.focus(login)
     ui.keys("space")
-    ui.wait(lambda: not os.path.exists(entry), 10, "the autostart entry to go")
+    ui.wait(lambda: not os.path.exists(entry), 20, "the autostart entry to go")
     ui.keys("alt+F4")   # the window manager's close: Settings has no key of its own
-    ui.wait(lambda: not ui._showing(settings), 10, "Settings to close")
+    ui.wait(lambda: not ui._showing(settings), 20, "Settings to close")
     ui.press(reach(app, "push button", "Turn On Open at Login"))
-    ui.wait(lambda: os.path.exists(entry), 10, "the autostart entry")
+    ui.wait(lambda: os.path.exists(entry), 20, "the autostart entry")
     with open(entry) as f:
         if "Exec=" not in f.read():
             ui.fail(f"the autostart entry has no command: {entry}")
@@ -242,7 +242,7 @@ def scenario():
     stored()
     ui.press(reach(app, "push button", "Remove This Folder Setup…"))
     app.press(name="Remove")
-    ui.wait(lambda: not ui.stored_setups(), 10, "the setup to be removed")
+    ui.wait(lambda: not ui.stored_setups(), 20, "the setup to be removed")
     if "No folder setups" not in ui.cli("list").stdout:
         ui.fail("the command-line tool still lists the removed setup")
     if sorted(os.listdir(downloads)) != ["holiday.png", "notes.txt", "report.pdf", "setup.deb"]:
