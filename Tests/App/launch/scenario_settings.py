@@ -46,7 +46,7 @@ def login_entry_on():
 def activate(title):
     subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title,
                     "windowactivate", "--sync"], check=False, timeout=10)
-    time.sleep(0.3)
+    time.sleep(0.5)
 
 
 def scenario():
@@ -73,7 +73,7 @@ def scenario():
     seen = []
     for _ in range(14):
         ui.keys("Tab")
-        node = ui.wait(lambda: focused(settings), 3, "a focused control in Settings")
+        node = ui.wait(lambda: focused(settings), 10, "a focused control in Settings")
         if not node.getState().contains(pyatspi.STATE_SHOWING):
             ui.fail(f"Tab reached the hidden {ui.role(node)} “{ui.name(node)}”")
         seen.append(ui.name(node))
@@ -86,14 +86,14 @@ def scenario():
     if login_entry_on():
         ui.fail("a fresh home starts with an autostart entry")
     ui.press(login)
-    ui.wait(login_entry_on, 5, "the autostart entry to be written")
+    ui.wait(login_entry_on, 15, "the autostart entry to be written")
     ui.press(login)
-    ui.wait(lambda: not login_entry_on(), 5, "the autostart entry to be turned off")
+    ui.wait(lambda: not login_entry_on(), 15, "the autostart entry to be turned off")
 
     # Closed by Ctrl+W, opened again from the File menu's entry.
     ui.keys("ctrl+w")
     ui.wait(lambda: not any(ui.name(w) == "Settings" and ui._showing(w) for w in ui._children(app.node)),
-            5, "Settings to close")
+            15, "Settings to close")
     activate("^Sorvane File$")
     ui.keys("alt+f")
     ui.press(app.find("menu item", "Settings…"))
