@@ -144,7 +144,9 @@ Pane {
                 objectName: "chooseFolder"
                 horizontalPadding: 12
                 text: "Choose…"
-                onClicked: guide.chooseFolder()
+                // The chooser runs its own event loop: opened after the press is answered,
+                // so a screen reader's press does not wait for the chooser to close.
+                onClicked: Qt.callLater(guide.chooseFolder)
             }
         }
 
