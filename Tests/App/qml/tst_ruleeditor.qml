@@ -120,6 +120,27 @@ Item {
             }
         }
 
+        function test_choosingAKindClosesTheMenuAndAddsTheKind() {
+            const folder = fixture.makeHomeFolder("Kinds")
+            const rule = { id: page.uuid(40), name: "Pictures", enabled: true, match: "all",
+                           conditions: [page.condition(41, "kind", "is", "image")],
+                           actions: [{ id: page.uuid(42), kind: "move", value: "Pictures" }] }
+            const editor = open({ name: "Kinds", sourcePath: folder, rules: [rule] }, rule, false)
+            const kinds = findChild(editor, "kinds")
+            verify(kinds, "the kinds button")
+            const menu = kinds.menu
+            const before = kinds.text
+            mouseClick(kinds)
+            tryVerify(() => menu.opened)
+            let entry = null
+            for (let i = 0; i < menu.count && !entry; ++i)
+                if (menu.itemAt(i) && !menu.itemAt(i).checked) entry = menu.itemAt(i)
+            verify(entry, "a kind not chosen yet is offered")
+            entry.triggered()
+            tryVerify(() => !menu.visible, 1000, "the menu closes after a choice")
+            tryVerify(() => kinds.text !== before, 1000, "the chosen kind joins the button's title")
+        }
+
         function test_addingAConditionAndActionMakesASavableRule() {
             const folder = fixture.makeHomeFolder("Empty")
             const rule = { id: page.uuid(30), name: "", enabled: true, match: "all", conditions: [], actions: [] }

@@ -13,6 +13,9 @@ AppButton {
 
     signal chosen(string kind)
 
+    readonly property alias menu: menu
+
+    objectName: "kinds"
     text: root.title
     Accessible.name: "Kinds"
     onClicked: menu.open()
@@ -29,7 +32,13 @@ AppButton {
                 checkable: true
                 checked: modelData.checked
                 Accessible.name: modelData.label
-                onTriggered: root.chosen(modelData.raw)
+                // Closed before the choice rebuilds the entries, which would drop the
+                // menu's own close and leave it open.
+                onTriggered: {
+                    const kind = modelData.raw
+                    menu.close()
+                    root.chosen(kind)
+                }
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)
