@@ -3,6 +3,8 @@
 // would answer, the real clock, and the task runner the benchmark measures with (the real
 // pool, or the fake one that runs work when told).
 
+#include <sys/resource.h>
+
 #include "model/AppServices.h"
 #include "ports/fakes/FakeAppIdentity.h"
 #include "ports/fakes/FakeDialogs.h"
@@ -26,3 +28,10 @@ template <class Tasks> struct BenchServices {
     sorv::app::AppServices services{
         {workspace, identity, clock, tasks, timers, dialogs, loginItem, fileManager}};
 };
+
+/// The process's peak resident memory so far, in KiB.
+inline long peakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}

@@ -45,11 +45,6 @@ using namespace sorv;
 using namespace sorv::app;
 
 namespace {
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 constexpr int kItems = 20000;
 
 std::shared_ptr<Plan> bigPlan() {
