@@ -44,8 +44,14 @@ def login_entry_on():
 
 
 def activate(title):
-    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title,
-                    "windowactivate", "--sync"], check=False, timeout=10)
+    # The window manager may still be starting on a loaded machine: try until it answers.
+    end = time.monotonic() + 15
+    while True:
+        done = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title,
+                               "windowactivate", "--sync"], capture_output=True, timeout=10)
+        if (done.returncode == 0 and b"error" not in done.stderr) or time.monotonic() > end:
+            break
+        time.sleep(0.5)
     time.sleep(0.5)
 
 
