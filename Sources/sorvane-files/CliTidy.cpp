@@ -25,11 +25,11 @@ Plan previewOf(const Context& context) {
 
 void show(const Plan& plan) {
     if (plan.warning) printLine("\u26a0\ufe0f  " + escaped(*plan.warning));
-    for (const auto& [name, items] : plan.groups()) {
+    for (const auto& [name, items] : plan.groupedItems()) {
         printLine("");
         printLine(escaped(name) + " (" + std::to_string(items.size()) + ")");
         for (size_t i = 0; i < items.size() && i < kItemLinesPerGroup; ++i) {
-            const PlanItem& item = items[i];
+            const PlanItem& item = *items[i];
             std::string line = "  " + escaped(item.item.name) + "  " + escaped(item.describe(plan.root));
             if (item.note) line += "  [" + escaped(*item.note) + "]";
             printLine(line);

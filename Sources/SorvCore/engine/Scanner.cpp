@@ -97,16 +97,19 @@ struct Listing {
     std::optional<Safety::Listed> met = Safety::Listed{};
 };
 
+// The order of `names` as the file manager lists them (see `sortedByName`); stable.
+std::vector<size_t> nameOrder(const std::vector<std::string_view>& names);
+
 void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, Listing& out) {
     DIR* dir = opendir(ctx.root.c_str());
     if (!dir) throw fileErrorFromErrno(errno, ctx.root, FileAccess::read);
     struct Entry {
         std::string path;
+        size_t nameAt = 0; // where the name starts in `path`
         bool isDirectory = false;
         bool isSpecial = false;
     };
     std::vector<Entry> entries;
-    std::vector<std::string> paths;
     errno = 0;
     while (dirent* e = readdir(dir)) {
         const std::string_view name = e->d_name;
@@ -121,38 +124,39 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
             isDir = known && S_ISDIR(st.st_mode);
             special = known && isSpecialMode(st.st_mode);
         }
-        paths.push_back(p);
-        entries.push_back({std::move(p), isDir, special});
+        const size_t nameAt = p.size() - name.size();
+        entries.push_back({std::move(p), nameAt, isDir, special});
         errno = 0;
     }
     const int listError = errno;
     closedir(dir);
     if (listError) throw fileErrorFromErrno(listError, ctx.root, FileAccess::read);
-    out.met->insert(paths.begin(), paths.end());
 
-    std::unordered_map<std::string, bool> isDirectory, isSpecial;
-    for (auto& e : entries) {
-        isDirectory.emplace(e.path, e.isDirectory);
-        if (e.isSpecial) isSpecial.emplace(e.path, true);
+    std::vector<std::string_view> names;
+    names.reserve(entries.size());
+    for (const Entry& e : entries) {
+        names.push_back(std::string_view(e.path).substr(e.nameAt));
+        if (Safety::isInProgressName(e.path)) out.met->insert(e.path);
     }
-    for (const auto& p : sortedByName(std::move(paths))) {
+    for (const size_t i : nameOrder(names)) {
         if (isCancelled && isCancelled()) break;
-        const std::string name = path::lastComponent(p);
+        Entry& e = entries[i];
+        const std::string_view name = names[i];
         if (!path::isValidUtf8(name)) {
-            out.skipped.push_back({p, kBadNameReason});
+            out.skipped.push_back({std::move(e.path), kBadNameReason});
             continue;
         }
-        const bool plainFolder = isDirectory[p] && !isPackageDirectoryName(name);
-        if (plainFolder && ctx.isOwnOutput(p, name)) {
+        const bool plainFolder = e.isDirectory && !isPackageDirectoryName(name);
+        if (plainFolder && ctx.isOwnOutput(e.path, std::string(name))) {
             ++out.quiet;
             continue;
         }
-        if (ctx.ignore.ignores(p))
-            out.skipped.push_back({p, kIgnoredReason});
-        else if (isSpecial.contains(p))
-            out.skipped.push_back({p, kSpecialFileReason});
+        if (ctx.ignore.ignores(e.path))
+            out.skipped.push_back({std::move(e.path), kIgnoredReason});
+        else if (e.isSpecial)
+            out.skipped.push_back({std::move(e.path), kSpecialFileReason});
         else
-            out.candidates.push_back(p);
+            out.candidates.push_back(std::move(e.path));
     }
 }
 
@@ -176,7 +180,7 @@ void listRecursive(const Context& ctx, const std::function<bool()>& isCancelled,
             break;
         }
         const std::string p = e->fts_path;
-        out.met->insert(p);
+        if (Safety::isInProgressName(p)) out.met->insert(p);
         const std::string name = e->fts_name;
         if (e->fts_info == FTS_DNR || e->fts_info == FTS_ERR) {
             // Reported again after the folder was met: it could not be opened.
@@ -344,23 +348,25 @@ std::unordered_set<std::string> outputFolderNames(const Profile& profile) {
     return names;
 }
 
-std::vector<std::string> sortedByName(std::vector<std::string> urls) {
+namespace {
+
+std::vector<size_t> nameOrder(const std::vector<std::string_view>& names) {
+    std::vector<size_t> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(
         icu::Collator::createInstance(icu::Locale(Planner::userLocaleId().c_str()), status));
     if (U_FAILURE(status) || !collator) {
-        std::stable_sort(urls.begin(), urls.end(), [](const std::string& a, const std::string& b) {
-            return path::lastComponent(a) < path::lastComponent(b);
-        });
-        return urls;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+        return order;
     }
     collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
     // Sort keys make each comparison a byte comparison, which matters for 100,000 names.
-    std::vector<std::string> keys(urls.size());
-    for (size_t i = 0; i < urls.size(); ++i) {
-        const std::string name = path::lastComponent(urls[i]);
-        const icu::UnicodeString u =
-            icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    std::vector<std::string> keys(names.size());
+    icu::UnicodeString u;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = names[i];
+        u = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
         // A guess that fits nearly every name spares asking ICU for the length first.
         std::string& k = keys[i];
         k.resize(4 * name.size() + 32);
@@ -372,12 +378,21 @@ std::vector<std::string> sortedByName(std::vector<std::string> urls) {
         }
         k.resize(static_cast<size_t>(std::max(need, 0)));
     }
-    std::vector<size_t> order(urls.size());
-    std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    return order;
+}
+
+} // namespace
+
+std::vector<std::string> sortedByName(std::vector<std::string> urls) {
+    std::vector<std::string> names;
+    names.reserve(urls.size());
+    for (const auto& url : urls)
+        names.push_back(path::lastComponent(url));
+    const std::vector<std::string_view> views(names.begin(), names.end());
     std::vector<std::string> sorted;
     sorted.reserve(urls.size());
-    for (size_t i : order)
+    for (const size_t i : nameOrder(views))
         sorted.push_back(std::move(urls[i]));
     return sorted;
 }

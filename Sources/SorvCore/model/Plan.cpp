@@ -67,16 +67,31 @@ std::vector<PlanItem> Plan::included() const {
     return out;
 }
 
-std::vector<std::pair<std::string, std::vector<PlanItem>>> Plan::groups() const {
-    std::vector<std::pair<std::string, std::vector<PlanItem>>> out;
+std::vector<std::pair<std::string, std::vector<const PlanItem*>>> Plan::groupedItems() const {
+    std::vector<std::pair<std::string, std::vector<const PlanItem*>>> out;
     for (const auto& i : items) {
         const std::string& key = i.group.empty() ? i.ruleName : i.group;
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& g) { return g.first == key; });
+        // Items of one group mostly follow each other: the group of the item before is tried first.
+        auto it = !out.empty() && out.back().first == key
+                      ? std::prev(out.end())
+                      : std::find_if(out.begin(), out.end(), [&](const auto& g) { return g.first == key; });
         if (it == out.end()) {
-            out.emplace_back(key, std::vector<PlanItem>{});
+            out.emplace_back(key, std::vector<const PlanItem*>{});
             it = std::prev(out.end());
         }
-        it->second.push_back(i);
+        it->second.push_back(&i);
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::vector<PlanItem>>> Plan::groups() const {
+    std::vector<std::pair<std::string, std::vector<PlanItem>>> out;
+    for (auto& [key, members] : groupedItems()) {
+        std::vector<PlanItem> copies;
+        copies.reserve(members.size());
+        for (const PlanItem* item : members)
+            copies.push_back(*item);
+        out.emplace_back(std::move(key), std::move(copies));
     }
     return out;
 }

@@ -68,6 +68,9 @@ struct Plan {
     /// All items (included or not) grouped by `group`, or by rule name when that is empty;
     /// groups in order of first appearance, items in plan order.
     std::vector<std::pair<std::string, std::vector<PlanItem>>> groups() const;
+    /// `groups` pointing into the plan's own items instead of copying them; valid while
+    /// the plan's items are unchanged.
+    std::vector<std::pair<std::string, std::vector<const PlanItem*>>> groupedItems() const;
 };
 
 namespace Planner {

@@ -303,9 +303,21 @@ std::optional<std::string> checkDestination(const std::string& url) {
     return std::nullopt;
 }
 
+bool isInProgressName(std::string_view path) {
+    for (const auto& suffix : inProgressSuffixes())
+        if (path.size() > suffix.size() && path.ends_with(suffix) &&
+            path[path.size() - suffix.size() - 1] == '.')
+            return true;
+    return false;
+}
+
 bool hasDownloadInProgress(const std::string& url, const Listed* listed) {
+    // Nearly every folder holds no download at all: then no sibling's name is made.
+    if (listed && listed->empty()) return false;
+    std::string sibling;
+    sibling.reserve(url.size() + 12);
     for (const auto& suffix : inProgressSuffixes()) {
-        const std::string sibling = url + "." + suffix;
+        sibling.assign(url).append(1, '.').append(suffix);
         if (listed) {
             if (listed->contains(sibling)) return true;
             continue;

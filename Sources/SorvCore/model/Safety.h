@@ -108,12 +108,17 @@ class OwnDataFolder {
 /// The refusal of `check` when the folder is protected; absent otherwise.
 [[nodiscard]] std::optional<std::string> checkDestination(const std::string& url);
 
-/// Every path a complete listing of the item's folder met. It answers the questions about
-/// an item's siblings from memory, where the disk would be asked once per sibling name.
+/// The paths a complete listing of the item's folder met that are named like a download
+/// still arriving (`isInProgressName`); it may hold the folder's other paths too. It answers
+/// the questions about an item's siblings from memory, where the disk would be asked once
+/// per sibling name.
 using Listed = std::unordered_set<std::string>;
 
+/// Whether the path ends in "." and one of `inProgressSuffixes` ("film.mkv.part").
+[[nodiscard]] bool isInProgressName(std::string_view path);
+
 /// Why a scanned item is left alone, or absent when it may be tidied. `listed`, when
-/// given, must hold every entry of the item's folder.
+/// given, must hold every entry of the item's folder that `isInProgressName` names.
 [[nodiscard]] std::optional<SkipReason> skipReason(const FileItem& item, const SorvOptions& options,
                                                    const Listed* listed = nullptr);
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fts.h>
@@ -181,34 +181,71 @@ std::optional<std::uint32_t> generation(const std::string& p, unsigned type) {
     return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+// An identity is made for every item a scan reads, so its text is written straight into
+// one buffer: no number goes through a string of its own.
+class IdText {
+  public:
+    void number(unsigned long long v) { m_end = std::to_chars(m_end, m_buf + sizeof m_buf, v).ptr; }
+    void number(long long v) { m_end = std::to_chars(m_end, m_buf + sizeof m_buf, v).ptr; }
+    void put(char c) { *m_end++ = c; }
+    // "seconds.nanoseconds", the nanoseconds in nine digits.
+    void time(long long seconds, unsigned nanoseconds) {
+        number(seconds);
+        put('.');
+        char digits[9];
+        for (int i = 8; i >= 0; --i, nanoseconds /= 10)
+            digits[i] = static_cast<char>('0' + nanoseconds % 10);
+        // A count of nanoseconds never reaches a billion; one that did keeps all its digits.
+        if (nanoseconds) number(static_cast<unsigned long long>(nanoseconds));
+        for (char d : digits)
+            put(d);
+    }
+    std::string text() const { return std::string(m_buf, static_cast<size_t>(m_end - m_buf)); }
+
+  private:
+    char m_buf[128];
+    char* m_end = m_buf;
+};
+
+} // namespace
+
 Identity identityOf(const struct statx& sx, const std::string& path) {
     Identity out;
-    out.id = std::to_string(static_cast<unsigned long long>(makedev(sx.stx_dev_major, sx.stx_dev_minor))) +
-             ":" + std::to_string(static_cast<unsigned long long>(sx.stx_ino)) + ":" +
-             typeLetter(sx.stx_mode);
-    char told[48];
-    const auto modified = [&](const char* mark) {
-        std::snprintf(told, sizeof told, ":%s%lld.%09u", mark, static_cast<long long>(sx.stx_mtime.tv_sec),
-                      static_cast<unsigned>(sx.stx_mtime.tv_nsec));
-        out.id += told;
+    const auto device = static_cast<unsigned long long>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    IdText id;
+    id.number(device);
+    id.put(':');
+    id.number(static_cast<unsigned long long>(sx.stx_ino));
+    id.put(':');
+    id.put(typeLetter(sx.stx_mode));
+    const auto modified = [&](char mark) {
+        id.put(':');
+        id.put(mark);
+        id.time(static_cast<long long>(sx.stx_mtime.tv_sec), static_cast<unsigned>(sx.stx_mtime.tv_nsec));
     };
     if (sx.stx_mask & STATX_BTIME) {
-        std::snprintf(told, sizeof told, ":%lld.%09u", static_cast<long long>(sx.stx_btime.tv_sec),
-                      static_cast<unsigned>(sx.stx_btime.tv_nsec));
-        out.id += told;
-    } else if (!inodesLast(path, makedev(sx.stx_dev_major, sx.stx_dev_minor))) {
+        id.put(':');
+        id.time(static_cast<long long>(sx.stx_btime.tv_sec), static_cast<unsigned>(sx.stx_btime.tv_nsec));
+    } else if (!inodesLast(path, device)) {
         // The number is no mark of the item here: "n" says so, and a file keeps its
         // modification time as all there is to tell it by.
-        if (S_ISREG(sx.stx_mode))
-            modified("n");
-        else
-            out.id += ":n";
+        if (S_ISREG(sx.stx_mode)) {
+            modified('n');
+        } else {
+            id.put(':');
+            id.put('n');
+        }
     } else if (const auto g = generation(path, sx.stx_mode & S_IFMT)) {
-        out.id += ":g" + std::to_string(*g);
+        id.put(':');
+        id.put('g');
+        id.number(static_cast<unsigned long long>(*g));
     } else if (S_ISREG(sx.stx_mode)) {
         // A folder's time changes with what it holds and, on some disks, with its move.
-        modified("m");
+        modified('m');
     }
+    out.id = id.text();
     if (S_ISREG(sx.stx_mode)) out.size = static_cast<std::int64_t>(sx.stx_size);
     return out;
 }
