@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace sorv;
@@ -155,6 +156,35 @@ TEST_F(SQLiteTest, ThreadsNeverInterleaveBindAndStep) {
         EXPECT_EQ(r.integer("c"), 200);
         EXPECT_EQ(r.integer("s"), 199 * 200 / 2);
     }
+}
+
+TEST_F(SQLiteTest, ThreadsReadingBesideTransactionsSeeOnlyWholeTransactions) {
+    // The connection's lock is its only guard: reads in place and copied, and whole
+    // transactions of other threads, never meet half-way.
+    db.exec("CREATE TABLE t (n INTEGER);");
+    std::atomic<bool> torn{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i)
+                db.transaction([&] {
+                    db.run("INSERT INTO t VALUES (1)");
+                    db.run("INSERT INTO t VALUES (2)");
+                });
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                db.forEach("SELECT COUNT(*) AS c FROM t", {}, [&](const RowView& r) {
+                    if (r.integer("c") % 2) torn = true;
+                });
+                if (db.query("SELECT COUNT(*) AS c FROM t")[0].integer("c") % 2) torn = true;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(db.query("SELECT COUNT(*) AS c FROM t")[0].integer("c"), 400);
 }
 
 TEST_F(SQLiteTest, RowsReadInPlaceGiveWhatTheirCopiesGive) {

@@ -151,6 +151,10 @@ TEST_F(TrashTest, IsInTrashKnowsEveryTrashForm) {
         {dir / "Trash/files/a", false},
         {dir / "Downloads/a.Trash-1/files/b", false},
         {dir / "Downloads/report.pdf", false},
+        // Spelled with empty, "." and ".." parts: judged as the path they name.
+        {dir / "data/Trash//files/./a.txt", true},
+        {dir / "data/Trash/files/../info/a.txt.trashinfo", false},
+        {dir / "data/Trash/files/folder/", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Trash::isInTrash(c.path), c.inTrash) << c.path;
@@ -159,6 +163,18 @@ TEST_F(TrashTest, IsInTrashKnowsEveryTrashForm) {
     ScopedEnv moved{"XDG_DATA_HOME", dir / "elsewhere"};
     EXPECT_FALSE(Trash::isInTrash(dir / "data/Trash/files/a.txt"));
     EXPECT_TRUE(Trash::isInTrash(dir / "elsewhere/Trash/files/a.txt"));
+
+    // A home Trash reached through a link is the home Trash by either spelling.
+    ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "real/Trash").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((dir / "real").c_str(), (dir / "linked").c_str()), 0);
+    ScopedEnv linked{"XDG_DATA_HOME", dir / "linked"};
+    for (int asked = 0; asked < 2; ++asked) { // the second time from what was kept
+        EXPECT_TRUE(Trash::isInTrash(dir / "linked/Trash/files/a.txt"));
+        EXPECT_TRUE(Trash::isInTrash(dir / "real/Trash/files/a.txt"));
+        EXPECT_FALSE(Trash::isInTrash(dir / "real/Trash/info/a.txt.trashinfo"));
+        EXPECT_FALSE(Trash::isInTrash(dir / "real/Trash/filesx/a.txt"));
+    }
 }
 
 TEST_F(TrashTest, OtherDiskUsesItsOwnTrashNeverTheHomeOne) {

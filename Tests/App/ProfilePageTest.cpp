@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 using namespace sorv;
 using namespace sorv::app;
@@ -27,11 +28,16 @@ namespace {
 // Counts the store's committed writes of folder setups.
 class SetupWrites {
   public:
-    explicit SetupWrites(AppModel& model) : m_db(model.engine()->store().db().handle()) {
+    // The connection has no mutex of its own: hooks go in and out under its lock, since the
+    // model's tasks may be using it.
+    explicit SetupWrites(AppModel& model)
+        : m_lock(model.engine()->store().db().lock()), m_db(model.engine()->store().db().handle()) {
+        std::lock_guard guard(m_lock);
         sqlite3_update_hook(m_db, &SetupWrites::updated, this);
         sqlite3_commit_hook(m_db, &SetupWrites::committed, this);
     }
     ~SetupWrites() {
+        std::lock_guard guard(m_lock);
         sqlite3_update_hook(m_db, nullptr, nullptr);
         sqlite3_commit_hook(m_db, nullptr, nullptr);
     }
@@ -47,6 +53,7 @@ class SetupWrites {
         me->m_touched = false;
         return 0;
     }
+    std::recursive_mutex& m_lock;
     sqlite3* m_db;
     bool m_touched = false;
 };

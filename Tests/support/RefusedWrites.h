@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace sorv::test {
 class RefusedWrites {
   public:
     RefusedWrites(SQLite& db, std::vector<std::string> tables)
-        : m_db(db.handle()), m_tables(std::move(tables)) {
+        : m_lock(db.lock()), m_db(db.handle()), m_tables(std::move(tables)) {
+        std::lock_guard guard(m_lock); // the connection has no mutex of its own
         sqlite3_set_authorizer(m_db, &RefusedWrites::judge, this);
     }
     ~RefusedWrites() { lift(); }
@@ -24,6 +26,7 @@ class RefusedWrites {
     RefusedWrites& operator=(const RefusedWrites&) = delete;
 
     void lift() {
+        std::lock_guard guard(m_lock);
         if (m_db) sqlite3_set_authorizer(m_db, nullptr, nullptr);
         m_db = nullptr;
     }
@@ -36,6 +39,7 @@ class RefusedWrites {
                                                                                        : SQLITE_OK;
     }
 
+    std::recursive_mutex& m_lock;
     sqlite3* m_db;
     std::vector<std::string> m_tables;
 };

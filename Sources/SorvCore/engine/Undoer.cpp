@@ -60,18 +60,34 @@ const char* const kCouldntRecord =
 // to another disk makes a new item there, which the record cannot speak for).
 bool recordSpeaksFor(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
     if (!op.fileID || !op.dst) return false;
-    if (Paths::canonical(at) == Paths::canonical(*op.dst)) return true;
+    // The same text is the same place: the common case, answered without the disk.
+    if (at == *op.dst || Paths::canonical(at) == Paths::canonical(*op.dst)) return true;
     const std::string_view recorded = *op.fileID;
     const size_t colon = recorded.find(':');
     return colon != std::string_view::npos &&
            recorded.substr(0, colon) == std::to_string(static_cast<unsigned long long>(now.device));
 }
 
-// The item at a move's destination has the moved file's inode but was written since, on
-// a disk that records nothing else that would tell the file from another given its inode.
-bool cannotTellApart(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
-    return recordSpeaksFor(op, at, now) &&
-           ItemChecks::compare(*op.fileID, op.fileSize, now.identity) == ItemChecks::Sameness::cannotTell;
+// What a move's record says of the item now at `at`. `cannotTell`: it has the moved
+// file's inode but was written since, on a disk that records nothing else that would tell
+// the file from another given its inode.
+enum class Verdict { same, different, cannotTell };
+
+Verdict verdictOn(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
+    if (!recordSpeaksFor(op, at, now)) return Verdict::same;
+    switch (ItemChecks::compare(*op.fileID, op.fileSize, now.identity)) {
+    case ItemChecks::Sameness::same:
+        return Verdict::same;
+    case ItemChecks::Sameness::cannotTell: // not known to be another
+        return Verdict::cannotTell;
+    case ItemChecks::Sameness::otherType:   // a folder or a link where the file was is never it
+    case ItemChecks::Sameness::reusedInode: // born after it, whatever its size
+        return Verdict::different;
+    case ItemChecks::Sameness::otherItem:
+        break;
+    }
+    return op.fileSize && now.identity.size && *op.fileSize == *now.identity.size ? Verdict::same
+                                                                                  : Verdict::different;
 }
 
 bool counted(OpKind k) {
@@ -108,19 +124,7 @@ bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at) {
 }
 
 bool Undoer::isDifferentItem(const OpRecord& op, const std::string& at, const ItemChecks::Status& now) {
-    if (!recordSpeaksFor(op, at, now)) return false;
-    switch (ItemChecks::compare(*op.fileID, op.fileSize, now.identity)) {
-    case ItemChecks::Sameness::same:
-        return false;
-    case ItemChecks::Sameness::cannotTell: // not known to be another; `cannotTellApart` says so
-        return false;
-    case ItemChecks::Sameness::otherType:   // a folder or a link where the file was is never it
-    case ItemChecks::Sameness::reusedInode: // born after it, whatever its size
-        return true;
-    case ItemChecks::Sameness::otherItem:
-        break;
-    }
-    return !(op.fileSize && now.identity.size && *op.fileSize == *now.identity.size);
+    return verdictOn(op, at, now) == Verdict::different;
 }
 
 void Undoer::restoreAdded(const OpRecord& op, const std::string& where, Pass& pass) {
@@ -302,7 +306,7 @@ namespace {
 bool anotherInTheTrash(const OpRecord& op, const std::string& at) {
     if (!op.fileID) return false;
     const auto now = ItemChecks::status(at);
-    return now && (Undoer::isDifferentItem(op, at, *now) || cannotTellApart(op, at, *now));
+    return now && verdictOn(op, at, *now) != Verdict::same;
 }
 
 } // namespace
@@ -340,8 +344,14 @@ void Undoer::reverse(const OpRecord& op, bool renameOnClash, Pass& pass) {
         const std::optional<ItemChecks::Status> status = ItemChecks::status(now);
         if (!status) throw UndoFailure(kNotWhereLeft);
         if (Trash::isInTrash(now)) throw UndoFailure(kTrashedSince);
-        if (isDifferentItem(op, now, *status)) throw UndoFailure(kDifferentItem);
-        if (cannotTellApart(op, now, *status)) throw UndoFailure(kCannotTell);
+        switch (verdictOn(op, now, *status)) {
+        case Verdict::same:
+            break;
+        case Verdict::different:
+            throw UndoFailure(kDifferentItem);
+        case Verdict::cannotTell:
+            throw UndoFailure(kCannotTell);
+        }
         // Most old places are free: the rename itself finds out, as it never replaces.
         std::string where = op.src;
         try {
@@ -397,17 +407,19 @@ void Undoer::reverse(const OpRecord& op, bool renameOnClash, Pass& pass) {
 UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::string>& item, bool renameOnClash,
                          const std::function<void(int, int)>& progress) {
     UndoOutcome outcome;
-    const std::vector<OpRecord> all = m_store.ops(runID);
-    std::vector<OpRecord> kept;
-    for (const auto& op : all) {
+    std::vector<OpRecord> all = m_store.ops(runID);
+    // The operations taken on, as places in `all` (seq order): a run may hold tens of
+    // thousands, and a record is many texts to copy or move.
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const OpRecord& op = all[i];
         const bool takeOn = op.state == OpState::done || op.state == OpState::undoFailed ||
                             op.state == OpState::unknown || op.state == OpState::undoing;
-        if (takeOn && (!item || op.item == *item)) kept.push_back(op);
+        if (takeOn && (!item || op.item == *item)) kept.push_back(i);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const OpRecord& a, const OpRecord& b) { return a.seq > b.seq; });
+    std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return all[a].seq > all[b].seq; });
     outcome.total = static_cast<int>(
-        std::count_if(kept.begin(), kept.end(), [](const OpRecord& o) { return counted(o.kind); }));
+        std::count_if(kept.begin(), kept.end(), [&](size_t i) { return counted(all[i].kind); }));
 
     const auto record = m_store.run(runID);
     // A tidy that died half-way may have left temporary copies, or a verified copy whose
@@ -422,8 +434,9 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
     }
 
     std::vector<std::int64_t> ids;
-    for (const auto& op : kept)
-        ids.push_back(op.id);
+    ids.reserve(kept.size());
+    for (size_t i : kept)
+        ids.push_back(all[i].id);
     bool begun = false;
     for (int attempt = 1; attempt <= kAttempts && !begun; ++attempt) {
         if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -441,6 +454,7 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
 
     std::vector<OpUpdate> queue;
     std::vector<OpRecord> reversed;
+    reversed.reserve(kept.size());
     int done = 0;
     // Where the items this undo could not put back still are. A folder the tidy made that
     // holds one of them stays, and its creation stays to be undone: the undo that puts the
@@ -455,12 +469,14 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
     std::vector<std::string> locations; // of the moves among the next batch of operations
     size_t nextLocation = 0;
     for (size_t i = 0; i < kept.size(); ++i) {
-        const OpRecord& op = kept[i];
+        OpRecord& op = all[kept[i]];
         if (i % kBatchSize == 0) {
             // Where the moved items of the batch are now, asked of the journal together.
             std::vector<std::pair<std::string, std::int64_t>> asked;
-            for (size_t j = i; j < std::min(kept.size(), i + kBatchSize); ++j)
-                if (kept[j].kind == OpKind::move && kept[j].dst) asked.emplace_back(*kept[j].dst, kept[j].id);
+            for (size_t j = i; j < std::min(kept.size(), i + kBatchSize); ++j) {
+                const OpRecord& next = all[kept[j]];
+                if (next.kind == OpKind::move && next.dst) asked.emplace_back(*next.dst, next.id);
+            }
             locations = m_store.currentLocations(asked);
             nextLocation = 0;
         }
@@ -477,10 +493,11 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
             reverse(op, renameOnClash, pass);
             queue.push_back(opResult(op.id, OpState::undone));
             if (counted(op.kind)) ++outcome.restored;
-            OpRecord back = op; // as its result writes it: put back, no error
+            // As its result writes it: put back, no error. Nothing reads the record here
+            // again, so it moves.
+            OpRecord& back = reversed.emplace_back(std::move(op));
             back.state = OpState::undone;
             back.error.reset();
-            reversed.push_back(std::move(back));
         } catch (const std::exception& e) {
             const std::string message =
                 dynamic_cast<const UndoFailure*>(&e) ? std::string(e.what()) : Executor::friendly(e);
@@ -511,9 +528,14 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
     const bool recorded = written ? m_store.settleUndoStatus(runID) : m_store.reconcileUndo(runID);
     if (!recorded) outcome.journalError = kResultsNotSaved;
     if (written) {
-        std::sort(reversed.begin(), reversed.end(), [](const OpRecord& a, const OpRecord& b) {
+        // Reversed newest first: turned round, they are in journal order unless several
+        // operations share a place in the run.
+        std::reverse(reversed.begin(), reversed.end());
+        const auto journalOrder = [](const OpRecord& a, const OpRecord& b) {
             return a.seq != b.seq ? a.seq < b.seq : a.id < b.id;
-        });
+        };
+        if (!std::is_sorted(reversed.begin(), reversed.end(), journalOrder))
+            std::sort(reversed.begin(), reversed.end(), journalOrder);
         outcome.reversed = std::move(reversed);
     }
     const auto after = m_store.run(runID);

@@ -161,8 +161,9 @@ std::optional<DateTime> RowView::date(std::string_view name) const {
 
 namespace {
 
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-static_assert(kOpenFlags == 0x10006);
+// Every use of the connection already holds `m_lock`, so SQLite's own mutex around each
+// call (taken again by every bind, step and column read) would only cost time.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 
 constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA fullfsync=ON; "
                                  "PRAGMA checkpoint_fullfsync=ON; PRAGMA foreign_keys=ON;";
@@ -269,54 +270,59 @@ void SQLite::exec(const std::string& sql) {
     }
 }
 
-sqlite3_stmt* SQLite::prepare(const std::string& sql, const Params& params) {
-    sqlite3_stmt* st = nullptr;
+SQLite::Prepared SQLite::prepare(std::string_view sql, const Params& params) {
+    Prepared p;
     if (auto it = m_statements.find(sql); it != m_statements.end()) {
-        st = it->second;
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
+        p = {it->second, true};
+        sqlite3_reset(p.statement);
+        sqlite3_clear_bindings(p.statement);
     } else {
-        if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            throw SQLiteError(errorMessage() + " in: " + sql);
+        // The text's length is given, so it needs no terminating zero byte.
+        if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &p.statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(p.statement);
+            throw SQLiteError(errorMessage() + " in: " + std::string(sql));
         }
-        if (st && m_statements.size() < kStatementCacheLimit) m_statements.emplace(sql, st);
+        if (p.statement && m_statements.size() < kStatementCacheLimit) {
+            m_statements.emplace(std::string(sql), p.statement);
+            p.cached = true;
+        }
     }
     for (size_t i = 0; i < params.size(); ++i)
-        bind(st, static_cast<int>(i + 1), params[i]);
-    return st;
+        bind(p.statement, static_cast<int>(i + 1), params[i]);
+    return p;
 }
 
-void SQLite::finish(const std::string& sql, sqlite3_stmt* st) {
-    if (!st) return;
-    auto it = m_statements.find(sql);
-    if (it != m_statements.end() && it->second == st) {
+void SQLite::finish(const Prepared& p) {
+    if (!p.statement) return;
+    if (p.cached) {
         // Reset so the cached statement holds no read lock between uses.
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
+        sqlite3_reset(p.statement);
+        sqlite3_clear_bindings(p.statement);
     } else {
-        sqlite3_finalize(st);
+        sqlite3_finalize(p.statement);
     }
 }
 
-std::int64_t SQLite::run(const std::string& sql, const Params& params) {
+std::int64_t SQLite::run(std::string_view sql, const Params& params) {
     std::lock_guard guard(m_lock);
-    sqlite3_stmt* st = prepare(sql, params);
-    if (!st) return sqlite3_last_insert_rowid(m_db); // an empty text prepares to nothing
-    int rc = sqlite3_step(st);
+    const Prepared p = prepare(sql, params);
+    if (!p.statement) return sqlite3_last_insert_rowid(m_db); // an empty text prepares to nothing
+    int rc = sqlite3_step(p.statement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         std::string message = errorMessage();
-        finish(sql, st);
+        finish(p);
         throw SQLiteError(message);
     }
     std::int64_t rowid = sqlite3_last_insert_rowid(m_db);
-    finish(sql, st);
+    finish(p);
     return rowid;
 }
 
-std::vector<Row> SQLite::query(const std::string& sql, const Params& params) {
+std::vector<Row> SQLite::query(std::string_view sql, const Params& params) {
     std::lock_guard guard(m_lock);
-    sqlite3_stmt* st = prepare(sql, params);
+    const Prepared p = prepare(sql, params);
+    sqlite3_stmt* st = p.statement;
     std::vector<Row> rows;
     if (!st) return rows;
     int rc;
@@ -351,17 +357,18 @@ std::vector<Row> SQLite::query(const std::string& sql, const Params& params) {
     }
     if (rc != SQLITE_DONE) {
         std::string message = errorMessage();
-        finish(sql, st);
+        finish(p);
         throw SQLiteError(message);
     }
-    finish(sql, st);
+    finish(p);
     return rows;
 }
 
-void SQLite::forEach(const std::string& sql, const Params& params,
+void SQLite::forEach(std::string_view sql, const Params& params,
                      const std::function<void(const RowView&)>& body) {
     std::lock_guard guard(m_lock);
-    sqlite3_stmt* st = prepare(sql, params);
+    const Prepared p = prepare(sql, params);
+    sqlite3_stmt* st = p.statement;
     if (!st) return;
     // Names are read once the first row is there: a step may prepare the statement again
     // (after a schema change), which can change its columns and frees the names read before.
@@ -376,15 +383,15 @@ void SQLite::forEach(const std::string& sql, const Params& params,
             body(row);
         }
     } catch (...) {
-        finish(sql, st);
+        finish(p);
         throw;
     }
     if (rc != SQLITE_DONE) {
         std::string message = errorMessage();
-        finish(sql, st);
+        finish(p);
         throw SQLiteError(message);
     }
-    finish(sql, st);
+    finish(p);
 }
 
 void SQLite::begin(const char* statement) {

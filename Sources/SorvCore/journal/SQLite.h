@@ -8,8 +8,9 @@
 //
 // Threads: any thread may call any operation. A recursive lock serialises whole
 // operations (`exec`, `run`, `query`) and whole transactions, so no statement of another
-// thread interleaves with a bind-and-step or with a transaction's body; the connection is
-// also opened in SQLite's serialized mode. Between processes SQLite's own locking applies
+// thread interleaves with a bind-and-step or with a transaction's body. That lock is the
+// only guard: the connection is opened without SQLite's own mutexes, so every use of the
+// handle (hooks a test installs included) must hold `lock()`. Between processes SQLite's own locking applies
 // (write-ahead log; an immediate transaction takes the write lock at its start; a writer
 // that finds it taken waits up to the 5000 ms busy timeout, then fails with SQLite's
 // busy message).
@@ -178,15 +179,14 @@ class SQLite {
     void exec(const std::string& sql);
     /// Runs one statement once; gives the connection's last insert row id (also when this
     /// statement inserted nothing).
-    std::int64_t run(const std::string& sql, const Params& params = {});
+    std::int64_t run(std::string_view sql, const Params& params = {});
     /// Runs one statement to its end and gives every row, in the order SQLite yields them.
-    [[nodiscard]] std::vector<Row> query(const std::string& sql, const Params& params = {});
+    [[nodiscard]] std::vector<Row> query(std::string_view sql, const Params& params = {});
     /// Runs one statement to its end and hands each row to `body` as it comes, in the order
     /// SQLite yields them: for long results, where building every `Row` costs more than the
     /// query. `body` must not use this connection. An exception from `body` stops the
     /// statement and propagates; SQLite's failures throw as for `query`.
-    void forEach(const std::string& sql, const Params& params,
-                 const std::function<void(const RowView&)>& body);
+    void forEach(std::string_view sql, const Params& params, const std::function<void(const RowView&)>& body);
 
     /// Runs `body` inside one "BEGIN IMMEDIATE" … "COMMIT". When the body or the commit
     /// throws, rolls back (an error of the rollback itself is dropped) and rethrows the
@@ -259,8 +259,13 @@ class SQLite {
         }
     }
 
-    sqlite3_stmt* prepare(const std::string& sql, const Params& params);
-    void finish(const std::string& sql, sqlite3_stmt* statement);
+    /// A statement ready to step, and whether it is the one kept for its text.
+    struct Prepared {
+        sqlite3_stmt* statement = nullptr;
+        bool cached = false;
+    };
+    Prepared prepare(std::string_view sql, const Params& params);
+    void finish(const Prepared& prepared);
     void begin(const char* statement);
     /// An immediate `begin` without waiting: false when another connection holds the write lock.
     bool beginIfFree();
@@ -270,7 +275,12 @@ class SQLite {
 
     sqlite3* m_db = nullptr;
     mutable std::recursive_mutex m_lock;
-    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    // Looked up by the caller's text as it is, without making a string of it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> m_statements;
     bool m_inTransaction = false;
 };
 

@@ -307,29 +307,45 @@ std::string trashItem(const std::string& rawPath) {
 
 namespace {
 
-// The home Trash's "files" folder followed by "/", made again only when the variables that
-// place it change: an undo asks about every item it brings back, twice.
-const std::string& homeTrashFiles() {
-    struct Known {
-        std::optional<std::string> xdg, home;
-        std::string files;
-    };
-    thread_local std::optional<Known> known;
+// The home Trash's "files" folder followed by "/", and the Trash folder itself, made again
+// only when the variables that place it change: an undo asks about every item it brings
+// back, twice.
+struct HomeTrash {
+    std::optional<std::string> xdg, home;
+    std::string files;  // ".../Trash/files/"
+    std::string folder; // ".../Trash"
+    // The folder with its links resolved when that was last asked, and its "files/" prefix.
+    std::string resolved, resolvedFiles;
+};
+
+HomeTrash& homeTrashKnown() {
+    thread_local std::optional<HomeTrash> known;
     auto value = [](const char* name) -> std::optional<std::string> {
         const char* v = std::getenv(name);
         return v ? std::optional<std::string>(v) : std::nullopt;
     };
     auto same = [](const std::optional<std::string>& k, const char* v) { return v ? k == v : !k; };
-    if (!known || !same(known->xdg, std::getenv("XDG_DATA_HOME")) || !same(known->home, std::getenv("HOME")))
-        known = Known{value("XDG_DATA_HOME"), value("HOME"), path::appending(homeTrash(), "files") + "/"};
-    return known->files;
+    if (!known || !same(known->xdg, std::getenv("XDG_DATA_HOME")) ||
+        !same(known->home, std::getenv("HOME"))) {
+        std::string files = path::appending(homeTrash(), "files") + "/";
+        std::string folder = files.substr(0, files.size() - std::string_view("/files/").size());
+        known = HomeTrash{value("XDG_DATA_HOME"), value("HOME"), std::move(files), std::move(folder), {}, {}};
+    }
+    return *known;
 }
 
 } // namespace
 
 bool isInTrash(std::string_view rawPath) {
-    const std::string p = path::standardize(rawPath);
-    const std::string& files = homeTrashFiles();
+    // Paths asked about are nearly always standard already, and then taken as they are.
+    std::string standardized;
+    std::string_view p = rawPath;
+    if (!path::isStandard(rawPath)) {
+        standardized = path::standardize(rawPath);
+        p = standardized;
+    }
+    HomeTrash& known = homeTrashKnown();
+    const std::string& files = known.files;
     if (p.starts_with(files)) return true;
     if (p.find("/.local/share/Trash/files/") != std::string::npos) return true;
     if (p.find("/.Trash/") != std::string::npos) return true;
@@ -339,14 +355,19 @@ bool isInTrash(std::string_view rawPath) {
         const size_t digits = i;
         while (i < p.size() && p[i] >= '0' && p[i] <= '9')
             ++i;
-        if (i > digits && std::string_view(p).substr(i).starts_with("/files/")) return true;
+        if (i > digits && p.substr(i).starts_with("/files/")) return true;
     }
     // Last, as it is the one test that asks the disk; the answer is kept for a moment
     // because an undo puts this question twice for every item it brings back.
     static ShortMemo resolvedHomes(2.0);
-    const std::string home = files.substr(0, files.size() - std::string_view("/files/").size());
-    const std::string resolved = resolvedHomes.value(home, [&] { return path::resolvingSymlinks(home); });
-    return resolved != home && p.starts_with(path::appending(resolved, "files") + "/");
+    const std::string& home = known.folder;
+    std::string resolved = resolvedHomes.value(home, [&] { return path::resolvingSymlinks(home); });
+    if (resolved == home) return false;
+    if (resolved != known.resolved) {
+        known.resolvedFiles = path::appending(resolved, "files") + "/";
+        known.resolved = std::move(resolved);
+    }
+    return p.starts_with(known.resolvedFiles);
 }
 
 std::optional<std::string> findTrashed(const std::string& originalPath, DateTime from, DateTime until) {
@@ -407,8 +428,8 @@ std::vector<std::string> filesFoldersFor(const std::string& path) {
 }
 
 void forget(const std::string& trashedPath) {
+    if (!isInTrash(trashedPath)) return; // most items put back come from their tidied place
     const std::string p = path::standardize(trashedPath);
-    if (!isInTrash(p)) return;
     const std::string files = path::deletingLastComponent(p);
     if (path::lastComponent(files) != "files") return;
     const std::string infoPath = path::appending(path::appending(path::deletingLastComponent(files), "info"),
