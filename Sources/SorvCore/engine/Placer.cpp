@@ -50,8 +50,27 @@ const std::string& standard(const std::string& p, std::string& store) {
 
 // False where two standardized paths surely have different keys, told without making
 // either: ASCII texts of different lengths lower to different keys.
-bool mayShareKey(const std::string& a, const std::string& b) {
+bool mayShareKey(std::string_view a, std::string_view b) {
     return a.size() == b.size() || !isAscii(a) || !isAscii(b);
+}
+
+// The folder part of a path, as `path::deletingLastComponent` gives it, without a copy.
+std::string_view parentOf(std::string_view p) {
+    while (p.size() > 1 && p.back() == '/')
+        p.remove_suffix(1);
+    if (p == "/") return p;
+    const size_t slash = p.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return p.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The key of a path already standard (see `key`).
+std::string keyOfStandard(std::string p) {
+    for (char& c : p) {
+        if (static_cast<unsigned char>(c) >= 0x80) return TextKey::lower(p);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return p;
 }
 
 // Reserved targets and cached verdicts are keyed by the lower-cased standardized path. Most
@@ -84,11 +103,13 @@ bool isSpecialFile(const std::string& p) {
 // Two standardized folder paths name one folder when they are equal, or when they differ only
 // in letter case on a volume that ignores it (then both lead to one folder). Where the volume
 // keeps case, "PDF" and "pdf" are two folders.
-bool isSameFolder(const std::string& a, const std::string& b) {
+bool isSameFolder(const std::string& a, std::string_view b) {
     if (a == b) return true;
-    if (!mayShareKey(a, b) || key(a) != key(b)) return false;
+    if (!mayShareKey(a, b)) return false;
+    const std::string other(b);
+    if (key(a) != key(other)) return false;
     const auto ia = identity(a);
-    const auto ib = identity(b);
+    const auto ib = identity(other);
     return ia && ib && ia->dev == ib->dev && ia->ino == ib->ino;
 }
 
@@ -143,8 +164,10 @@ bool Placer::isReserved(const std::string& url) const {
 bool Placer::isItself(const std::string& url, const std::optional<std::string>& besides) const {
     if (!besides) return false;
     std::string storeA, storeB;
-    const std::string& a = standard(url, storeA);
-    const std::string& b = standard(*besides, storeB);
+    return isItselfStandard(standard(url, storeA), standard(*besides, storeB));
+}
+
+bool Placer::isItselfStandard(const std::string& a, const std::string& b) const {
     if (a == b) return true;
     // Another letter case names the item itself only where the volume ignores case; there
     // both names lead to one file. On a volume that keeps case they are two different files.
@@ -158,13 +181,17 @@ bool Placer::isItself(const std::string& url, const std::optional<std::string>& 
 bool Placer::existsOnDisk(const std::string& url) {
     // Nothing is created while a plan is built, so a folder found missing stays missing and
     // the names inside it need no look of their own.
-    const std::string folder = path::deletingLastComponent(url);
-    auto known = m_folderExists.find(folder);
-    if (known == m_folderExists.end()) {
-        struct stat st {};
-        known = m_folderExists.emplace(folder, lstat(folder.c_str(), &st) == 0 || errno != ENOENT).first;
+    const std::string_view folder = parentOf(url);
+    if (!m_lastFolder || m_lastFolder->first != folder) {
+        const std::string path(folder);
+        auto known = m_folderExists.find(path);
+        if (known == m_folderExists.end()) {
+            struct stat st {};
+            known = m_folderExists.emplace(path, lstat(path.c_str(), &st) == 0 || errno != ENOENT).first;
+        }
+        m_lastFolder = *known;
     }
-    if (!known->second) return false;
+    if (!m_lastFolder->second) return false;
     struct stat st {};
     return lstat(url.c_str(), &st) == 0;
 }
@@ -391,13 +418,15 @@ const std::string& Placer::placedName(const Candidate& c) {
 }
 
 bool Placer::staysWhereItIs(const Candidate& c) {
+    std::string storeFolder, storeUrl;
+    return staysWhereItIs(c, standard(c.targetFolder, storeFolder), standard(c.item.item.url, storeUrl));
+}
+
+bool Placer::staysWhereItIs(const Candidate& c, const std::string& targetFolder, const std::string& here) {
     if (c.trash) return false;
     if (!c.placing) return true;
-    const FileItem& fi = c.item.item;
-    if (placedName(c) != fi.name) return false;
-    std::string storeFolder, storeUrl;
-    return isSameFolder(standard(c.targetFolder, storeFolder),
-                        path::deletingLastComponent(standard(fi.url, storeUrl)));
+    if (placedName(c) != c.item.item.name) return false;
+    return isSameFolder(targetFolder, parentOf(here));
 }
 
 bool Placer::leavesUntouched(const Candidate& c) {
@@ -418,12 +447,16 @@ Placer::Outcome Placer::place(Candidate c) {
         if (auto reason = resolveExtras(item)) return Refused{*reason};
         return std::move(item);
     }
-    if (staysWhereItIs(c)) return inPlace();
+    // Both paths are nearly always standard already (the scan's paths, the patterns' folders).
+    std::string storeTarget, storeHere;
+    const std::string& targetFolder = standard(c.targetFolder, storeTarget);
+    const std::string& here = standard(fi.url, storeHere);
+    if (staysWhereItIs(c, targetFolder, here)) return inPlace();
 
-    c.name = std::string(placedName(c));
-    const std::string folder = realFolder(path::standardize(c.targetFolder));
+    if (&placedName(c) != &c.name) c.name = fi.name;
+    const std::string folder = realFolder(targetFolder);
+    // Standard too: a standard folder and a name that is one component.
     std::string target = path::appending(folder, c.name);
-    const std::string here = path::standardize(fi.url);
 
     if (fi.isDirectory && Safety::isUnder(TextKey::lower(folder), TextKey::lower(here)))
         return Refused{kIntoItself};
@@ -436,10 +469,12 @@ Placer::Outcome Placer::place(Candidate c) {
     if (!m_settings.cantMove.empty() && m_settings.cantMove.contains(Paths::canonical(fi.url)) &&
         onAnotherVolume(fi, folder))
         return Refused{kNoTrashLastTime};
-    if (!isSameFolder(folder, path::deletingLastComponent(here)))
+    if (!isSameFolder(folder, parentOf(here)))
         if (auto broken = brokenByMove(fi, folder)) return Refused{*broken};
 
-    if (taken(target, fi.url)) {
+    // The target's key serves the clash test and the reservation alike.
+    std::string targetKey = keyOfStandard(target);
+    if (!isItselfStandard(target, here) && (m_reserved.contains(targetKey) || existsOnDisk(target))) {
         auto keepBoth = [&] {
             target = unique(target, fi.url);
             item.note = "renamed to " + curlyQuoted(path::lastComponent(target)) + " to keep both";
@@ -453,8 +488,8 @@ Placer::Outcome Placer::place(Candidate c) {
             keepBoth();
             break;
         case ClashPolicy::replaceIfOlder:
-            if ((m_settings.automatic && !m_settings.allowTrash) || isReserved(target) ||
-                m_spared.contains(key(target)) || isSpecialFile(target)) {
+            if ((m_settings.automatic && !m_settings.allowTrash) || m_reserved.contains(targetKey) ||
+                m_spared.contains(targetKey) || isSpecialFile(target)) {
                 // Nothing goes to the Trash without the user, and neither an item planned in
                 // this same tidy nor one spared is ever replaced: the first may be moving on
                 // (the newcomer would be carried off in its stead), the others are the user's
@@ -473,11 +508,13 @@ Placer::Outcome Placer::place(Candidate c) {
             return Refused{"A newer or equal " + curlyQuoted(path::lastComponent(target)) +
                            " is already in " + curlyQuoted(shownFolder)};
         }
+        targetKey = key(target); // kept both: the target has a new name
     }
-    if (path::lastComponent(target).size() > kMaxNameBytes) return Refused{kNumberedTooLong};
+    if (std::string_view(target).substr(target.rfind('/') + 1).size() > kMaxNameBytes)
+        return Refused{kNumberedTooLong};
 
     item.moveTo = target;
-    reserve(target);
+    m_reserved.insert(std::move(targetKey));
     if (auto reason = resolveExtras(item)) return Refused{*reason};
     return std::move(item);
 }

@@ -99,11 +99,15 @@ class Placer {
   private:
     static const std::string& placedName(const Candidate& candidate);
     static bool staysWhereItIs(const Candidate& candidate);
+    // The same, given the candidate's target folder and its item's path, both standard.
+    static bool staysWhereItIs(const Candidate& candidate, const std::string& targetFolder,
+                               const std::string& here);
     std::optional<std::string> resolveExtras(PlanItem& item);
     void reserve(const std::string& url);
     bool isReserved(const std::string& url) const;
     bool existsOnDisk(const std::string& url);
     bool isItself(const std::string& url, const std::optional<std::string>& besides) const;
+    bool isItselfStandard(const std::string& a, const std::string& b) const; // both standard
     bool onAnotherVolume(const FileItem& item, const std::string& targetFolder);
     std::optional<std::string> volumeOf(const std::string& folder);
 
@@ -114,8 +118,9 @@ class Placer {
     std::unordered_map<std::string, std::optional<std::string>> m_destinationByPath; // by exact path
     std::unordered_map<std::string, long long> m_nextNumber;
     std::unordered_map<std::string, std::optional<std::string>> m_volumes;
-    std::unordered_map<std::string, bool> m_folderExists;                         // by exact path
-    std::unordered_map<std::string, std::string> m_realFolders;                   // by exact path
+    std::unordered_map<std::string, bool> m_folderExists;       // by exact path
+    std::optional<std::pair<std::string, bool>> m_lastFolder;   // the one asked last, of m_folderExists
+    std::unordered_map<std::string, std::string> m_realFolders; // by exact path
     std::unordered_map<std::string, std::optional<std::string>> m_blockedFolders; // by exact path
     std::size_t m_destinationChecks = 0;
 };

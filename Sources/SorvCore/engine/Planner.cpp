@@ -263,7 +263,10 @@ class Build {
         c.item.ruleName = rule.name;
         c.item.group = rule.builtIn ? std::string(folderName(*rule.builtIn)) : rule.name;
         c.item.include = true;
-        c.targetFolder = path::deletingLastComponent(item.url);
+        // A move first sets the folder itself; the item's own folder is worked out only when
+        // another action may ask for it first.
+        if (rule.actions.empty() || rule.actions.front().kind != ActionKind::move)
+            c.targetFolder = path::deletingLastComponent(item.url);
         c.name = item.name;
         for (const RuleAction& action : rule.actions) {
             switch (action.kind) {
@@ -312,7 +315,7 @@ class Build {
     }
 
     // Placing the candidate and handling name clashes is the Placer's work.
-    void place(Placer::Candidate c) {
+    void place(Placer::Candidate&& c) {
         std::string url = c.item.item.url;
         auto outcome = m_placer.place(std::move(c));
         if (auto* planned = std::get_if<PlanItem>(&outcome))

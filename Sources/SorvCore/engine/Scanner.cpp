@@ -7,12 +7,9 @@
 #include "model/Safety.h"
 #include "platform/FileOps.h"
 #include "platform/Packages.h"
+#include "values/NameOrder.h"
 #include "values/PathText.h"
 #include "values/TextKey.h"
-
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -351,35 +348,7 @@ std::unordered_set<std::string> outputFolderNames(const Profile& profile) {
 namespace {
 
 std::vector<size_t> nameOrder(const std::vector<std::string_view>& names) {
-    std::vector<size_t> order(names.size());
-    std::iota(order.begin(), order.end(), 0);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(
-        icu::Collator::createInstance(icu::Locale(Planner::userLocaleId().c_str()), status));
-    if (U_FAILURE(status) || !collator) {
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
-        return order;
-    }
-    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    // Sort keys make each comparison a byte comparison, which matters for 100,000 names.
-    std::vector<std::string> keys(names.size());
-    icu::UnicodeString u;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string_view name = names[i];
-        u = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-        // A guess that fits nearly every name spares asking ICU for the length first.
-        std::string& k = keys[i];
-        k.resize(4 * name.size() + 32);
-        int32_t need =
-            collator->getSortKey(u, reinterpret_cast<uint8_t*>(k.data()), static_cast<int32_t>(k.size()));
-        if (need > static_cast<int32_t>(k.size())) {
-            k.resize(static_cast<size_t>(need));
-            need = collator->getSortKey(u, reinterpret_cast<uint8_t*>(k.data()), need);
-        }
-        k.resize(static_cast<size_t>(std::max(need, 0)));
-    }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    return order;
+    return NameOrder::of(names, Planner::userLocaleId());
 }
 
 } // namespace
