@@ -159,6 +159,24 @@ TEST_F(FolderPatternTest, DatesFollowTheCurrentTimeZone) {
     EXPECT_EQ(Planner::datedFolderName(march5), "Tidied 2026-03-05 at 09.41");
 }
 
+// One plan is worked out in one zone: a change of zone while it is built does not split it,
+// and the next one follows the change.
+TEST_F(FolderPatternTest, AZoneHeldForAPlanOutlastsAChangeOfZone) {
+    {
+        const Planner::SameZone held;
+        ScopedEnv berlin("TZ", "Europe/Berlin");
+        EXPECT_EQ(Planner::datedFolderName(march5), "Tidied 2026-03-05 at 09.41");
+        {
+            ScopedEnv tokyo("TZ", "Asia/Tokyo");
+            const Planner::SameZone inner;
+            EXPECT_EQ(Planner::datedFolderName(march5), "Tidied 2026-03-05 at 18.41");
+        }
+        EXPECT_EQ(Planner::datedFolderName(march5), "Tidied 2026-03-05 at 09.41");
+    }
+    ScopedEnv berlin("TZ", "Europe/Berlin");
+    EXPECT_EQ(Planner::datedFolderName(march5), "Tidied 2026-03-05 at 10.41");
+}
+
 // The token patterns are written without ICU's formatter; a quoted literal in front sends
 // the same pattern through it, so the two must agree on every moment, in every zone, across
 // daylight-saving changes, midnights that a zone skipped or repeated, and old and far dates.

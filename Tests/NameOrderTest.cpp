@@ -8,7 +8,7 @@ using namespace sorv;
 
 namespace {
 
-const char* const kLocales[] = {"en_US_POSIX", "en_US", "root", "de_DE", "fr_FR", "sv_SE",
+const char* const kLocales[] = {"en_US_POSIX", "en_US", "root",  "de_DE", "fr_FR", "sv_SE",
                                 "da_DK",       "cs_CZ", "tr_TR", "ja_JP", "zz_ZZ"};
 
 std::vector<std::string_view> views(const std::vector<std::string>& names) {
@@ -36,15 +36,57 @@ std::vector<std::string> randomNames(std::size_t count, unsigned seed) {
 // The table stands in for ICU's sort keys: for every locale, names come out in exactly the
 // order ICU gives them, ties (equal under the collator) in their first order.
 TEST(NameOrderTest, TheTableOrdersNamesExactlyAsTheCollator) {
-    const std::vector<std::string> fixed{
-        "file 10.jpg", "file 9.jpg", "File 9.jpg", "file 09.jpg", "file 9.JPG", "file 010.jpg", "file 0.jpg",
-        "file 00.jpg", "file.jpg",   "file",       "File",       "FILE",        "file 1a",      "file 1 a",
-        "a1",          "a01",        "a001",       "A1",         "a1b",         "a10",          "a2",
-        "x9999999999999999999999999999999999999999", "x10000000000000000000000000000000000000000",
-        "x123456789012345678901234567890123456789012345", "chata", "cha", "hat", "ch", "c", "h",
-        "aa",          "å",          "ab",         "z",          "Z",           "_a",           "-a",
-        " a",          "~a",         "(a)",        "[a]",        "{a}",         "@a",           "$a",
-        "1",           "01",         "0",          "00",         "é",           "e",            "f"};
+    const std::vector<std::string> fixed{"file 10.jpg",
+                                         "file 9.jpg",
+                                         "File 9.jpg",
+                                         "file 09.jpg",
+                                         "file 9.JPG",
+                                         "file 010.jpg",
+                                         "file 0.jpg",
+                                         "file 00.jpg",
+                                         "file.jpg",
+                                         "file",
+                                         "File",
+                                         "FILE",
+                                         "file 1a",
+                                         "file 1 a",
+                                         "a1",
+                                         "a01",
+                                         "a001",
+                                         "A1",
+                                         "a1b",
+                                         "a10",
+                                         "a2",
+                                         "x9999999999999999999999999999999999999999",
+                                         "x10000000000000000000000000000000000000000",
+                                         "x123456789012345678901234567890123456789012345",
+                                         "chata",
+                                         "cha",
+                                         "hat",
+                                         "ch",
+                                         "c",
+                                         "h",
+                                         "aa",
+                                         "å",
+                                         "ab",
+                                         "z",
+                                         "Z",
+                                         "_a",
+                                         "-a",
+                                         " a",
+                                         "~a",
+                                         "(a)",
+                                         "[a]",
+                                         "{a}",
+                                         "@a",
+                                         "$a",
+                                         "1",
+                                         "01",
+                                         "0",
+                                         "00",
+                                         "é",
+                                         "e",
+                                         "f"};
     const std::vector<std::string> ascii = [&] {
         std::vector<std::string> out;
         for (const auto& name : fixed)

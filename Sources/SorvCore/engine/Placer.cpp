@@ -54,16 +54,6 @@ bool mayShareKey(std::string_view a, std::string_view b) {
     return a.size() == b.size() || !isAscii(a) || !isAscii(b);
 }
 
-// The folder part of a path, as `path::deletingLastComponent` gives it, without a copy.
-std::string_view parentOf(std::string_view p) {
-    while (p.size() > 1 && p.back() == '/')
-        p.remove_suffix(1);
-    if (p == "/") return p;
-    const size_t slash = p.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    return p.substr(0, slash == 0 ? 1 : slash);
-}
-
 // The key of a path already standard (see `key`).
 std::string keyOfStandard(std::string p) {
     for (char& c : p) {
@@ -181,7 +171,7 @@ bool Placer::isItselfStandard(const std::string& a, const std::string& b) const 
 bool Placer::existsOnDisk(const std::string& url) {
     // Nothing is created while a plan is built, so a folder found missing stays missing and
     // the names inside it need no look of their own.
-    const std::string_view folder = parentOf(url);
+    const std::string_view folder = path::parentView(url);
     if (!m_lastFolder || m_lastFolder->first != folder) {
         const std::string path(folder);
         auto known = m_folderExists.find(path);
@@ -426,7 +416,7 @@ bool Placer::staysWhereItIs(const Candidate& c, const std::string& targetFolder,
     if (c.trash) return false;
     if (!c.placing) return true;
     if (placedName(c) != c.item.item.name) return false;
-    return isSameFolder(targetFolder, parentOf(here));
+    return isSameFolder(targetFolder, path::parentView(here));
 }
 
 bool Placer::leavesUntouched(const Candidate& c) {
@@ -469,7 +459,7 @@ Placer::Outcome Placer::place(Candidate c) {
     if (!m_settings.cantMove.empty() && m_settings.cantMove.contains(Paths::canonical(fi.url)) &&
         onAnotherVolume(fi, folder))
         return Refused{kNoTrashLastTime};
-    if (!isSameFolder(folder, parentOf(here)))
+    if (!isSameFolder(folder, path::parentView(here)))
         if (auto broken = brokenByMove(fi, folder)) return Refused{*broken};
 
     // The target's key serves the clash test and the reservation alike.

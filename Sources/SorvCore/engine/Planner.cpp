@@ -357,6 +357,7 @@ Plan buildFrom(const Profile& profile, const std::vector<FileItem>& items, std::
                RunTrigger trigger, DateTime now, const LeftOut* leftOut = nullptr) {
     // Every destination folder below the source would list the source again for markers.
     const CloudDrives::MarkerScope markers;
+    const SameZone zone;
     Build build(profile, lessons, cantMove, trigger, now);
     build.spareLeftOut(leftOut);
     build.reserve(items.size());

@@ -57,12 +57,12 @@ struct Folder {
     std::optional<std::pair<dev_t, ino_t>> identity;
 
     const std::optional<std::pair<dev_t, ino_t>>& of(const std::string& url) {
-        std::string folder = path::deletingLastComponent(url);
+        const std::string_view folder = path::parentView(url);
         if (folder == path && !path.empty()) return identity;
+        path = folder;
         struct stat st {};
         identity.reset();
-        if (::stat(folder.c_str(), &st) == 0) identity.emplace(st.st_dev, st.st_ino);
-        path = std::move(folder);
+        if (::stat(path.c_str(), &st) == 0) identity.emplace(st.st_dev, st.st_ino);
         return identity;
     }
 };

@@ -85,13 +85,15 @@ std::string folder(std::string_view pattern, const std::string& root, const Toke
     std::string_view rest = TextKey::trimBlanks(pattern);
     // The base is decided from the pattern as written: an item's own name or download host
     // ("~.pdf", a host "~") must never turn into the home folder.
-    std::string base = root;
+    std::string home;
+    std::string_view base = root;
     if (rest == "~" || rest.starts_with("~/")) {
-        base = path::homeDirectory();
+        base = home = path::homeDirectory();
         rest.remove_prefix(rest == "~" ? 1 : 2);
     }
     const std::string expanded = expand(rest, values, date, counter);
     std::string result = path::standardize(base);
+    result.reserve(result.size() + expanded.size() + 1);
     std::string_view all = expanded;
     size_t i = 0;
     while (i <= all.size()) {
@@ -99,9 +101,12 @@ std::string folder(std::string_view pattern, const std::string& root, const Toke
         if (j == std::string_view::npos) j = all.size();
         const std::string_view piece = TextKey::trimBlanks(all.substr(i, j - i));
         // A NUL would cut the path short in every system call, so the folder on disk would
-        // not be the one shown; such a piece is dropped like "." and "..".
-        if (!piece.empty() && piece != "." && piece != ".." && piece.find('\0') == std::string_view::npos)
-            result = path::appending(result, piece);
+        // not be the one shown; such a piece is dropped like "." and "..". Each piece is
+        // added as `path::appending` would, in place.
+        if (!piece.empty() && piece != "." && piece != ".." && piece.find('\0') == std::string_view::npos) {
+            if (!result.empty() && result.back() != '/') result += '/';
+            result += piece;
+        }
         i = j + 1;
     }
     return result;
@@ -226,33 +231,66 @@ struct Formatter {
     Numeric numeric = Numeric::none;
 };
 
-} // namespace
-
-std::string fmt(std::string_view format, DateTime date, std::string_view localeId) {
-    const std::string zone = LocalTime::zoneId();
-    std::string key;
-    key.reserve(format.size() + localeId.size() + zone.size() + 2);
-    key.append(format).append("|").append(localeId).append("|").append(zone);
-
-    // ICU formatters keep a calendar that formatting changes, so they are never shared
-    // between threads; the cache is per thread and lives as long as the thread.
-    thread_local std::unordered_map<std::string, Formatter> formatters;
+// The formatter of a format, a locale and a zone, made on first use; null when ICU cannot make it.
+Formatter* lookUp(std::unordered_map<std::string, Formatter>& formatters, std::string key,
+                  std::string_view format, std::string_view localeId, const std::string& zone) {
     auto it = formatters.find(key);
     if (it == formatters.end()) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Locale locale(std::string(localeId).c_str());
         auto formatter = std::make_unique<icu::SimpleDateFormat>(unicode(format), locale, status);
-        if (U_FAILURE(status)) return {};
+        if (U_FAILURE(status)) return nullptr;
         formatter->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(zone)));
         it = formatters
                  .emplace(std::move(key), Formatter{std::move(formatter), numericPattern(format, localeId)})
                  .first;
     }
+    return &it->second;
+}
+
+// The zone of this thread's `SameZone`, while one lives.
+thread_local const std::string* t_sameZone = nullptr;
+
+} // namespace
+
+SameZone::SameZone() : m_zone(LocalTime::zoneId()), m_outer(t_sameZone) {
+    t_sameZone = &m_zone;
+}
+
+SameZone::~SameZone() {
+    t_sameZone = m_outer;
+}
+
+std::string fmt(std::string_view format, DateTime date, std::string_view localeId) {
+    const std::string zone = t_sameZone ? *t_sameZone : LocalTime::zoneId();
+    // ICU formatters keep a calendar that formatting changes, so they are never shared
+    // between threads; the cache is per thread and lives as long as the thread. A plan asks
+    // for one format again and again: the one asked last is found without a key.
+    thread_local std::unordered_map<std::string, Formatter> formatters;
+    thread_local struct {
+        std::string format, localeId, zone;
+        Formatter* formatter = nullptr;
+    } last;
+    Formatter* found =
+        last.formatter && last.format == format && last.localeId == localeId && last.zone == zone
+            ? last.formatter
+            : nullptr;
+    if (!found) {
+        std::string key;
+        key.reserve(format.size() + localeId.size() + zone.size() + 2);
+        key.append(format).append("|").append(localeId).append("|").append(zone);
+        found = lookUp(formatters, std::move(key), format, localeId, zone);
+        if (!found) return {};
+        last.format = format;
+        last.localeId = localeId;
+        last.zone = zone;
+        last.formatter = found;
+    }
     const double millis = date.unix() * 1000.0;
-    if (it->second.numeric != Numeric::none)
-        if (auto text = numericText(it->second.numeric, millis, it->second.icu->getTimeZone())) return *text;
+    if (found->numeric != Numeric::none)
+        if (auto text = numericText(found->numeric, millis, found->icu->getTimeZone())) return *text;
     icu::UnicodeString text;
-    it->second.icu->format(millis, text);
+    found->icu->format(millis, text);
     std::string out;
     text.toUTF8String(out);
     return out;

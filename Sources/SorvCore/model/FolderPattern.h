@@ -60,8 +60,23 @@ std::string folder(std::string_view pattern, const std::string& root, const File
 std::string datedFolderName(DateTime date);
 
 /// `date` formatted with an ICU date pattern in `localeId`, in the current time zone
-/// (`LocalTime::zoneId`).
+/// (`LocalTime::zoneId`), or the zone of a `SameZone` living on this thread.
 std::string fmt(std::string_view format, DateTime date, std::string_view localeId);
+
+/// While one lives, `fmt` on its thread formats in the time zone that was current when it
+/// was made: one plan is worked out in one zone, and asking for the zone for every item of
+/// a large plan would cost more than formatting. Scopes nest.
+class SameZone {
+  public:
+    SameZone();
+    ~SameZone();
+    SameZone(const SameZone&) = delete;
+    SameZone& operator=(const SameZone&) = delete;
+
+  private:
+    std::string m_zone;
+    const std::string* m_outer;
+};
 
 /// The ICU locale id of the user's formatting locale: LC_ALL, else LC_TIME, else LANG,
 /// without codeset and modifier; "en_US_POSIX" for the C and POSIX locales or when none is set.

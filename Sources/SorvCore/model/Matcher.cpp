@@ -232,6 +232,11 @@ Prepared::Prepared(const Rule& rule, DateTime now) : m_rule(&rule), m_now(now) {
         case ConditionField::kind:
             if (r.listed) r.words = list(c.value);
             r.single = lowered(c.value);
+            // Each kind's answer once, rather than its name lowered for every item.
+            for (const FileKind kind : allFileKinds) {
+                const std::string name = lowered(raw(kind));
+                r.kinds.push_back((r.listed && contains(r.words, name)) || r.single == name);
+            }
             break;
         case ConditionField::tag: {
             const std::string_view v = TextKey::trimBlanks(c.value);
@@ -275,8 +280,7 @@ bool Prepared::holds(const Ready& r, const FileItem& item) const {
         return hit != invert;
     }
     case ConditionField::kind: {
-        const std::string kind = lowered(raw(item.kind));
-        const bool hit = (r.listed && contains(r.words, kind)) || r.single == kind;
+        const bool hit = r.kinds[position(item.kind)] != 0;
         return hit != invert;
     }
     case ConditionField::tag: {

@@ -39,6 +39,7 @@ class Prepared {
         bool listed = false;            // the value holds "," or ";"
         std::vector<std::string> words; // the value as a list
         std::string single;             // the value as one extension or kind
+        std::vector<char> kinds;        // kind conditions: whether each kind (by position) is named
         std::string folded;             // the value folded, for text and tag conditions
         std::optional<double> bytes;    // size conditions
         std::optional<DateTime> limit;  // date conditions

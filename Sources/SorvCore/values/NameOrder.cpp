@@ -128,7 +128,8 @@ std::optional<std::array<bool, 128>> tailoredCharacters(const UCollator* collato
             for (UChar32 cp = std::max<UChar32>(start, kFirst); cp <= std::min<UChar32>(end, kLast); ++cp)
                 tailored[static_cast<std::size_t>(cp)] = true;
         } else {
-            joins = std::all_of(text.begin(), text.begin() + length, [](UChar c) { return c >= kFirst && c <= kLast; });
+            joins = std::all_of(text.begin(), text.begin() + length,
+                                [](UChar c) { return c >= kFirst && c <= kLast; });
         }
     }
     uset_close(set);
@@ -139,13 +140,57 @@ std::optional<std::array<bool, 128>> tailoredCharacters(const UCollator* collato
 // Names that try the table where ICU is most particular: case, numbers with leading zeros,
 // numbers against letters and punctuation, prefixes.
 constexpr std::string_view kProbes[] = {
-    "a",      "A",       "b",         "B",     "z",          "Z",          "a1",     "a01",
-    "a2",     "a10",     "A1",        "a1b",   "a1B",        "a 1",        "a-1",    "a_b",
-    "a.b",    "a b",     "ab",        "aB",    "Ab",         "file 9.jpg", "file 10.jpg",
-    "File 10.JPG", "x~", "x!",       "x$",    "x@",         "0",          "00",     "x0",
-    "x00",    "9",       "99999999999999999999", "1000000000000000000000000000000000000000",
-    "[a]",    "(a)",     "{a}",       "a'b",   "a\"b",       "a^b",        "a`b",    "a|b",
-    "#1",     "%1",      "&1",        "*1",    "+1",         ",1",         ";1",     "=1",
+    "a",
+    "A",
+    "b",
+    "B",
+    "z",
+    "Z",
+    "a1",
+    "a01",
+    "a2",
+    "a10",
+    "A1",
+    "a1b",
+    "a1B",
+    "a 1",
+    "a-1",
+    "a_b",
+    "a.b",
+    "a b",
+    "ab",
+    "aB",
+    "Ab",
+    "file 9.jpg",
+    "file 10.jpg",
+    "File 10.JPG",
+    "x~",
+    "x!",
+    "x$",
+    "x@",
+    "0",
+    "00",
+    "x0",
+    "x00",
+    "9",
+    "99999999999999999999",
+    "1000000000000000000000000000000000000000",
+    "[a]",
+    "(a)",
+    "{a}",
+    "a'b",
+    "a\"b",
+    "a^b",
+    "a`b",
+    "a|b",
+    "#1",
+    "%1",
+    "&1",
+    "*1",
+    "+1",
+    ",1",
+    ";1",
+    "=1",
 };
 
 std::optional<Table> readTable(const std::string& localeId) {
@@ -154,7 +199,8 @@ std::optional<Table> readTable(const std::string& localeId) {
     if (!c) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     auto attribute = [&](UColAttribute a) { return ucol_getAttribute(c, a, &status); };
-    if (attribute(UCOL_STRENGTH) != UCOL_TERTIARY || attribute(UCOL_ALTERNATE_HANDLING) != UCOL_NON_IGNORABLE ||
+    if (attribute(UCOL_STRENGTH) != UCOL_TERTIARY ||
+        attribute(UCOL_ALTERNATE_HANDLING) != UCOL_NON_IGNORABLE ||
         attribute(UCOL_FRENCH_COLLATION) != UCOL_OFF || attribute(UCOL_CASE_LEVEL) != UCOL_OFF ||
         attribute(UCOL_CASE_FIRST) != UCOL_OFF || U_FAILURE(status))
         return std::nullopt;
@@ -174,8 +220,9 @@ std::optional<Table> readTable(const std::string& localeId) {
     at(UCOL_PRIMARY, [&] {
         for (const auto& ch : chars)
             usable = usable && collator.compare(ch, "") == UCOL_GREATER; // nothing ignorable
-        std::stable_sort(chars.begin(), chars.end(),
-                         [&](const std::string& a, const std::string& b) { return collator.compare(a, b) == UCOL_LESS; });
+        std::stable_sort(chars.begin(), chars.end(), [&](const std::string& a, const std::string& b) {
+            return collator.compare(a, b) == UCOL_LESS;
+        });
         // Every number sits at one place among the characters: the smallest and a large one
         // agree on every character.
         const std::string big(kMaxDigits, '9');
@@ -216,8 +263,9 @@ std::optional<Table> readTable(const std::string& localeId) {
                 usable = usable && (end - i == 1 || !(*tailored)[static_cast<unsigned char>(chars[k][0])]) &&
                          collator.compare(chars[i], chars[k]) == UCOL_EQUAL;
         });
-        std::stable_sort(chars.begin() + static_cast<std::ptrdiff_t>(i), chars.begin() + static_cast<std::ptrdiff_t>(end),
-                         [&](const std::string& a, const std::string& b) { return collator.compare(a, b) == UCOL_LESS; });
+        std::stable_sort(
+            chars.begin() + static_cast<std::ptrdiff_t>(i), chars.begin() + static_cast<std::ptrdiff_t>(end),
+            [&](const std::string& a, const std::string& b) { return collator.compare(a, b) == UCOL_LESS; });
         unsigned rank = kFirstWeight;
         for (std::size_t k = i; k < end; ++k) {
             if (k > i && collator.compare(chars[k - 1], chars[k]) != UCOL_EQUAL) ++rank;
@@ -256,7 +304,8 @@ const Table* tableFor(const std::string& localeId) {
 std::vector<std::size_t> sortedByKeys(std::size_t count, const std::vector<std::string>& keys) {
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     return order;
 }
 
@@ -264,11 +313,13 @@ std::vector<std::size_t> sortedByKeys(std::size_t count, const std::vector<std::
 
 std::vector<std::size_t> byCollator(const std::vector<std::string_view>& names, const std::string& localeId) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale(localeId.c_str()), status));
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(icu::Locale(localeId.c_str()), status));
     if (U_FAILURE(status) || !collator) {
         std::vector<std::size_t> order(names.size());
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
         return order;
     }
     collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);

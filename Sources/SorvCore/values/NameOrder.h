@@ -19,7 +19,8 @@ namespace sorv::NameOrder {
 
 /// The positions of `names` in the file manager's order for the ICU locale `localeId`;
 /// stable (equal names keep their order).
-[[nodiscard]] std::vector<std::size_t> of(const std::vector<std::string_view>& names, const std::string& localeId);
+[[nodiscard]] std::vector<std::size_t> of(const std::vector<std::string_view>& names,
+                                          const std::string& localeId);
 
 /// The same, always from ICU's own sort keys: what the table must agree with.
 [[nodiscard]] std::vector<std::size_t> byCollator(const std::vector<std::string_view>& names,

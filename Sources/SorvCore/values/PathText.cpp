@@ -98,13 +98,16 @@ std::string lastComponent(std::string_view p) {
 }
 
 std::string deletingLastComponent(std::string_view p) {
+    return std::string(parentView(p));
+}
+
+std::string_view parentView(std::string_view p) {
     while (p.size() > 1 && p.back() == '/')
         p.remove_suffix(1);
-    if (p == "/") return "/";
+    if (p == "/") return p;
     const size_t slash = p.rfind('/');
     if (slash == std::string_view::npos) return {};
-    if (slash == 0) return "/";
-    return std::string(p.substr(0, slash));
+    return p.substr(0, slash == 0 ? 1 : slash);
 }
 
 std::string appending(std::string_view base, std::string_view component) {

@@ -22,6 +22,8 @@ std::string lastComponent(std::string_view path);
 
 /// The path without its last component: "/a/b" → "/a", "/a" → "/", "a" → "".
 std::string deletingLastComponent(std::string_view path);
+/// `deletingLastComponent` as a view into `path`, for asking without a copy.
+std::string_view parentView(std::string_view path);
 
 /// `base` + "/" + `component`, without doubling a "/".
 std::string appending(std::string_view base, std::string_view component);
