@@ -192,4 +192,13 @@ TEST(PathTextTest, Utf8Validity) {
     EXPECT_TRUE(path::isValidUtf8("café ✓ 𝄞"));
     for (const char* bad : {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
         EXPECT_FALSE(path::isValidUtf8(bad));
+    // Long ASCII runs are read eight bytes at a time: a bad byte or a good sequence at, just
+    // before or just after each word's edge is still seen.
+    for (size_t prefix = 0; prefix <= 17; ++prefix) {
+        SCOPED_TRACE(prefix);
+        const std::string ascii(prefix, 'a');
+        EXPECT_TRUE(path::isValidUtf8(ascii + "\xc3\xa9" + ascii + "b"));
+        EXPECT_FALSE(path::isValidUtf8(ascii + "\xff" + std::string(9, 'c')));
+        EXPECT_FALSE(path::isValidUtf8(ascii + "\xe2\x9c"));
+    }
 }

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <sys/stat.h>
 
@@ -35,8 +37,13 @@ constexpr const char* kCopyIntoItself = "a folder can\u2019t be copied into itse
 constexpr const char* kZipIntoItself = "a folder can\u2019t be zipped into itself";
 
 bool isAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
+    size_t i = 0;
+    for (std::uint64_t word; i + 8 <= s.size(); i += 8) { // eight bytes at a time
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     return true;
 }
 

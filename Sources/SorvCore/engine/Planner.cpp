@@ -271,8 +271,7 @@ class Build {
         for (const RuleAction& action : rule.actions) {
             switch (action.kind) {
             case ActionKind::move: {
-                const std::string pattern =
-                    rule.builtIn ? folderTemplate(profile.options.layout, action.value) : action.value;
+                const std::string& pattern = rule.builtIn ? templateOf(action) : action.value;
                 c.targetFolder = folder(pattern, root, values, date, counter);
                 c.placing = true;
                 break;
@@ -314,6 +313,14 @@ class Build {
         return c;
     }
 
+    // A built-in rule's folder pattern under the setup's layout, made once per action.
+    const std::string& templateOf(const RuleAction& action) {
+        auto it = m_templates.find(&action);
+        if (it == m_templates.end())
+            it = m_templates.emplace(&action, folderTemplate(m_profile.options.layout, action.value)).first;
+        return it->second;
+    }
+
     // Placing the candidate and handling name clashes is the Placer's work.
     void place(Placer::Candidate&& c) {
         std::string url = c.item.item.url;
@@ -343,6 +350,7 @@ class Build {
     std::vector<const Rule*> m_enabled;
     std::vector<Matcher::Prepared> m_matchers; // one per enabled rule, same order
     std::unordered_map<Uuid, int> m_counters;  // by rule id
+    std::unordered_map<const RuleAction*, std::string> m_templates;
     // Under "replace if older" every item is decided before any is placed: whether a newer
     // item may push the one in its way into the Trash depends on what this tidy does with
     // that one, which may come later in scan order. Until then the plan's entries wait here.

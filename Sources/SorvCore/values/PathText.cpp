@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
@@ -210,6 +211,12 @@ std::string resolvingSymlinks(std::string_view input) {
 bool isValidUtf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
+        // Paths are mostly ASCII: eight bytes at a time while no byte has its high bit set.
+        for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+            std::memcpy(&word, s.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+        }
+        if (i == s.size()) break;
         const unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n;
         unsigned cp;
