@@ -252,15 +252,23 @@ TEST_F(StoreJournalTest, FinishRunTotalsWhatHappened) {
     journal(run, op(6, OpKind::copy, "/f", "/C/f", {}, {}, 5000), OpState::unknown);
     journal(run, op(7, OpKind::trashEmpty, "/g"), OpState::done);
     journal(run, op(8, OpKind::tag, "/a"), OpState::skipped);
+    // Failures count items: /c twice is one, and a folder not made or emptied is no item.
+    journal(run, op(9, OpKind::tag, "/c", {}, {}, {}, 0), OpState::failed);
+    journal(run, op(10, OpKind::mkdir, "/M"), OpState::failed);
+    journal(run, op(11, OpKind::trashEmpty, "/h"), OpState::failed);
+    journal(run, op(12, OpKind::zip, "/i", "/Z/i.zip", {}, {}, 300), OpState::failed);
+    // A trash whose place is unknown happened, but its size is not known to be gone.
+    journal(run, op(13, OpKind::trash, "/j", {}, {}, {}, 7000), OpState::unknown);
+    journal(run, op(14, OpKind::zip, "/k", "/Z/k.zip", {}, {}, 9000), OpState::done);
     store.setSkipped(run, 3);
     store.finishRun(run, RunStatus::failed);
     auto r = store.run(run);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, RunStatus::failed);
     EXPECT_EQ(r->moved, 2);
-    EXPECT_EQ(r->trashed, 1);
+    EXPECT_EQ(r->trashed, 2);
     EXPECT_EQ(r->copied, 1);
-    EXPECT_EQ(r->failed, 1);
+    EXPECT_EQ(r->failed, 2);
     EXPECT_EQ(r->foldersRemoved, 1);
     EXPECT_EQ(r->bytes, 10 + 100 + 1000);
     EXPECT_EQ(r->skipped, 3);

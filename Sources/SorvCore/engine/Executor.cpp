@@ -196,15 +196,19 @@ std::vector<std::string> missingFolders(const IncludedItems& items) {
 
 // The run's operations: the folders to create, then each item's in plan order (an archive
 // and a copy before tags, the item a move replaces before the move).
-std::vector<NewOp> operationsFor(const std::vector<std::string>& folders, const IncludedItems& items) {
+// `itemPaths` gets each item's journal path, in the order of `items`.
+std::vector<NewOp> operationsFor(const std::vector<std::string>& folders, const IncludedItems& items,
+                                 std::vector<std::string>& itemPaths) {
     std::vector<NewOp> ops;
     ops.reserve(folders.size() + items.size());
+    itemPaths.clear();
+    itemPaths.reserve(items.size());
     int seq = 0;
     Canonical canonical;
     for (const auto& folder : folders)
         ops.push_back(folderOp(++seq, OpKind::mkdir, canonical(folder)));
     for (const PlanItem& pi : items) {
-        const std::string path = canonical(pi.item.url);
+        const std::string& path = itemPaths.emplace_back(canonical(pi.item.url));
         const std::string& rule = pi.ruleName;
         if (pi.compressTo)
             ops.push_back(NewOp{++seq, path, OpKind::zip, path, canonical(*pi.compressTo), pi.item.size, rule,
@@ -570,18 +574,22 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
     IncludedItems items;
     for (const auto& item : plan.items)
         if (item.include) items.push_back(std::cref(item));
-    const std::vector<NewOp> ops = operationsFor(missingFolders(items), items);
+    std::vector<std::string> itemPaths;
+    const std::vector<NewOp> ops = operationsFor(missingFolders(items), items, itemPaths);
     const std::vector<std::int64_t> ids = journalRun(m_store, runID, plan, trigger, ops);
 
+    // Keyed by the paths the operations name their items by.
     std::unordered_map<std::string, std::string> planned;
-    for (const PlanItem& item : items)
-        if (item.item.identity) planned.emplace(Paths::canonical(item.item.url), *item.item.identity);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (const auto& identity = items[i].get().item.identity) planned.emplace(itemPaths[i], *identity);
     Performing performing(*this, m_store, {plan.source, plan.root, checked}, std::move(planned), progress,
                           isCancelled);
     performing.all(ops, ids);
     performing.writeBack();
 
-    const bool reconciled = m_store.reconcile(runID);
+    // Every operation got a result, skipped ones included; when the journal took them all,
+    // none is left planned for the disk to settle.
+    const bool reconciled = !performing.journalLost || m_store.reconcile(runID);
     if (reconciled && !performing.journalLost && !performing.cancelled)
         removeUnused(m_store, performing.made);
 

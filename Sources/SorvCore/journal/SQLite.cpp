@@ -273,9 +273,8 @@ void SQLite::exec(const std::string& sql) {
 SQLite::Prepared SQLite::prepare(std::string_view sql, const Params& params) {
     Prepared p;
     if (auto it = m_statements.find(sql); it != m_statements.end()) {
+        // Already reset, its bindings cleared: every use ends in `finish`.
         p = {it->second, true};
-        sqlite3_reset(p.statement);
-        sqlite3_clear_bindings(p.statement);
     } else {
         // The text's length is given, so it needs no terminating zero byte.
         if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
@@ -308,15 +307,10 @@ std::int64_t SQLite::run(std::string_view sql, const Params& params) {
     std::lock_guard guard(m_lock);
     const Prepared p = prepare(sql, params);
     if (!p.statement) return sqlite3_last_insert_rowid(m_db); // an empty text prepares to nothing
+    const Finishing finishing(*this, p);
     int rc = sqlite3_step(p.statement);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::string message = errorMessage();
-        finish(p);
-        throw SQLiteError(message);
-    }
-    std::int64_t rowid = sqlite3_last_insert_rowid(m_db);
-    finish(p);
-    return rowid;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw SQLiteError(errorMessage());
+    return sqlite3_last_insert_rowid(m_db);
 }
 
 std::vector<Row> SQLite::query(std::string_view sql, const Params& params) {
@@ -325,6 +319,7 @@ std::vector<Row> SQLite::query(std::string_view sql, const Params& params) {
     sqlite3_stmt* st = p.statement;
     std::vector<Row> rows;
     if (!st) return rows;
+    const Finishing finishing(*this, p);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Row row;
@@ -355,12 +350,7 @@ std::vector<Row> SQLite::query(std::string_view sql, const Params& params) {
         }
         rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) {
-        std::string message = errorMessage();
-        finish(p);
-        throw SQLiteError(message);
-    }
-    finish(p);
+    if (rc != SQLITE_DONE) throw SQLiteError(errorMessage()); // rows read so far are dropped
     return rows;
 }
 
@@ -374,24 +364,15 @@ void SQLite::forEach(std::string_view sql, const Params& params,
     // (after a schema change), which can change its columns and frees the names read before.
     std::vector<std::string> names;
     const RowView row(st, names);
+    const Finishing finishing(*this, p); // also when `body` throws
     int rc;
-    try {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (names.empty())
-                for (int i = 0, count = sqlite3_column_count(st); i < count; ++i)
-                    names.emplace_back(sqlite3_column_name(st, i));
-            body(row);
-        }
-    } catch (...) {
-        finish(p);
-        throw;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (names.empty())
+            for (int i = 0, count = sqlite3_column_count(st); i < count; ++i)
+                names.emplace_back(sqlite3_column_name(st, i));
+        body(row);
     }
-    if (rc != SQLITE_DONE) {
-        std::string message = errorMessage();
-        finish(p);
-        throw SQLiteError(message);
-    }
-    finish(p);
+    if (rc != SQLITE_DONE) throw SQLiteError(errorMessage());
 }
 
 void SQLite::begin(const char* statement) {

@@ -265,7 +265,21 @@ class SQLite {
         bool cached = false;
     };
     Prepared prepare(std::string_view sql, const Params& params);
+    /// Resets a kept statement (no read lock, no bindings) or finalizes another.
     void finish(const Prepared& prepared);
+    /// Finishes a prepared statement on every way out of the call that stepped it, so a
+    /// kept statement is always ready for its next use.
+    class Finishing {
+      public:
+        Finishing(SQLite& db, const Prepared& p) : m_db(db), m_p(p) {}
+        ~Finishing() { m_db.finish(m_p); }
+        Finishing(const Finishing&) = delete;
+        Finishing& operator=(const Finishing&) = delete;
+
+      private:
+        SQLite& m_db;
+        const Prepared m_p;
+    };
     void begin(const char* statement);
     /// An immediate `begin` without waiting: false when another connection holds the write lock.
     bool beginIfFree();

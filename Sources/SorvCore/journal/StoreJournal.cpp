@@ -15,6 +15,7 @@
 #include <bit>
 #include <climits>
 #include <csignal>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,18 +33,42 @@ constexpr const char* kNotOurCopy =
 constexpr const char* kUndoNeitherPlace =
     "Undo stopped part-way, and this item is in neither place. Look for it in your file manager.";
 
-constexpr const char* kTotals =
-    "SELECT\n"
-    "  SUM(CASE WHEN kind='move' AND state IN ('done','unknown') THEN 1 ELSE 0 END) AS moved,\n"
-    "  SUM(CASE WHEN kind='trash' AND state IN ('done','unknown') THEN 1 ELSE 0 END) AS trashed,\n"
-    "  SUM(CASE WHEN kind='copy' AND state='done' THEN 1 ELSE 0 END) AS copied,\n"
-    // Items, not operations: a folder the run could not make (or empty out) is no item, and
-    // an item counts once however many of its operations failed.
-    "  COUNT(DISTINCT CASE WHEN state='failed' AND kind NOT IN ('mkdir','trashEmpty') THEN item END) AS "
-    "failed,\n"
-    "  SUM(CASE WHEN kind='trashEmpty' AND state='done' THEN 1 ELSE 0 END) AS folders,\n"
-    "  SUM(CASE WHEN kind IN ('move','trash','copy') AND state='done' THEN size ELSE 0 END) AS bytes\n"
-    "FROM ops WHERE run_id=?";
+// A run's totals, counted from its rows as they are read: SQLite's own per-row work for a
+// sum of cases is several times the reading of the row. What is counted:
+//   moved, trashed: moves and trashes `done` or `unknown`;  copied: copies `done`;
+//   failed: items (not operations, and never a folder the run could not make or empty
+//           out) with an operation `failed`;
+//   folders: `trashEmpty` operations `done`;  bytes: the sizes of `done` moves, trashes, copies.
+struct Totals {
+    std::int64_t moved = 0, trashed = 0, copied = 0, failed = 0, folders = 0, bytes = 0;
+};
+
+Totals totalsOf(SQLite& db, const std::string& runID) {
+    Totals t;
+    std::set<std::string, std::less<>> failedItems;
+    db.forEach("SELECT kind, state, size, item FROM ops WHERE run_id=?", {runID}, [&](const RowView& row) {
+        const auto kind = row.text("kind");
+        const auto state = row.text("state");
+        if (!kind || !state) return;
+        const bool done = *state == "done";
+        const bool happened = done || *state == "unknown";
+        if (*kind == "move") {
+            t.moved += happened;
+        } else if (*kind == "trash") {
+            t.trashed += happened;
+        } else if (*kind == "copy") {
+            t.copied += done;
+        } else if (*kind == "trashEmpty") {
+            t.folders += done;
+        }
+        if (done && (*kind == "move" || *kind == "trash" || *kind == "copy")) t.bytes += row.int64("size");
+        if (*state == "failed" && *kind != "mkdir" && *kind != "trashEmpty")
+            if (const auto item = row.text("item"); item && !failedItems.contains(*item))
+                failedItems.emplace(*item);
+    });
+    t.failed = static_cast<std::int64_t>(failedItems.size());
+    return t;
+}
 
 // Something is at the path, a dangling symbolic link included: a moved link whose target
 // is gone has still moved.
@@ -331,13 +356,11 @@ bool Store::reconcile(const std::string& runID) {
 }
 
 void Store::finishRun(const std::string& runID, RunStatus status) {
-    auto rows = m_db->query(kTotals, {runID});
-    Row totals = rows.empty() ? Row{} : rows[0];
+    const Totals t = totalsOf(*m_db, runID);
     m_db->run(
         "UPDATE runs SET finished=?, status=?, moved=?, trashed=?, copied=?, failed=?, folders_removed=?, "
         "bytes=? WHERE id=?",
-        {DateTime::now(), raw(status), totals.int64("moved"), totals.int64("trashed"), totals.int64("copied"),
-         totals.int64("failed"), totals.int64("folders"), totals.int64("bytes"), runID});
+        {DateTime::now(), raw(status), t.moved, t.trashed, t.copied, t.failed, t.folders, t.bytes, runID});
 }
 
 int Store::deleteSpared(const std::string& where, const Params& params) {

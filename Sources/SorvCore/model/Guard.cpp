@@ -45,6 +45,14 @@ std::string lowerExt(std::string_view name) {
     return lowerText(path::pathExtension(name));
 }
 
+// Whether a name (one component) has an app library's extension: `lowerExt` without
+// making the name again.
+bool isLibraryName(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
+    return Packages::libraryPackages().count(lowerText(name.substr(dot + 1))) > 0;
+}
+
 std::vector<std::string> loweredAll(const std::vector<std::string>& paths) {
     std::vector<std::string> out;
     out.reserve(paths.size());
@@ -197,27 +205,40 @@ std::optional<std::string> Checker::refusal(const std::string& p) {
     // name are then the text either side of the last "/".
     const size_t slash = p.rfind('/');
     const bool plain = slash != std::string::npos && slash > 0 && path::isStandard(p);
-    std::string standardized;
+    std::string standardized, parentText, lastText;
     const std::string& url = plain ? p : (standardized = path::standardize(p));
-    const std::string parent = plain ? p.substr(0, slash) : path::deletingLastComponent(url);
+    std::string_view parent, last;
+    if (plain) {
+        parent = std::string_view(p).substr(0, slash);
+        last = std::string_view(p).substr(slash + 1);
+    } else {
+        parent = parentText = path::deletingLastComponent(url);
+        last = lastText = path::lastComponent(url);
+    }
     auto known = m_folders.find(parent);
-    if (known == m_folders.end()) known = m_folders.emplace(parent, fullFolder(parent)).first;
-    const std::string last = plain ? p.substr(slash + 1) : path::lastComponent(url);
-    if (last.empty() || last == "/" || url == parent) return judge(withLast(known->second, last));
+    if (known == m_folders.end())
+        known =
+            m_folders.emplace(std::string(parent), Folder{fullFolder(std::string(parent)), nullptr}).first;
+    Folder& folder = known->second;
+    if (last.empty() || last == "/" || url == parent) return judge(withLast(folder.full, std::string(last)));
 
     // Items of one folder are told the same, unless the folder holds a place the checks
     // name: what the folder earns is worked out once, for a name that is nothing special,
     // and only the item's own name (an app library) is looked at for each.
-    auto verdict = m_verdicts.find(known->second);
-    if (verdict == m_verdicts.end()) {
-        std::optional<std::optional<std::string>> v;
-        if (!nameMatters(Safety::lowered(known->second))) v = judge(withLast(known->second, "probe"));
-        verdict = m_verdicts.emplace(known->second, std::move(v)).first;
+    if (!folder.verdict) {
+        auto verdict = m_verdicts.find(folder.full);
+        if (verdict == m_verdicts.end()) {
+            std::optional<std::optional<std::string>> v;
+            if (!nameMatters(Safety::lowered(folder.full))) v = judge(withLast(folder.full, "probe"));
+            verdict = m_verdicts.emplace(folder.full, std::move(v)).first;
+        }
+        folder.verdict = &verdict->second;
     }
-    if (!verdict->second) return judge(withLast(known->second, last));
-    if (*verdict->second) return *verdict->second;
-    if (Packages::libraryPackages().count(lowerExt(last)))
-        return std::string(kOpen) + last + std::string(kClose) +
+    const auto& verdict = *folder.verdict;
+    if (!verdict) return judge(withLast(folder.full, std::string(last)));
+    if (*verdict) return *verdict;
+    if (isLibraryName(last))
+        return std::string(kOpen) + std::string(last) + std::string(kClose) +
                " is an app library; moving it would break the app that uses it.";
     return std::nullopt;
 }

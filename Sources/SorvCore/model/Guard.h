@@ -60,10 +60,21 @@ class Checker {
     std::unordered_set<std::string> m_lowNamedParents; // the folders that hold a named place, lowered
     std::vector<std::string> m_roots, m_lowRoots;      // full forms, and lowered
     std::string m_home, m_lowHome;
-    std::vector<std::string> m_lowAppData;                  // snap and the XDG base folders, lowered
-    std::vector<std::string> m_lowOwnData;                  // the engines' data folders, lowered
-    std::string m_lowDemo;                                  // the demo folder's full form, lowered
-    std::unordered_map<std::string, std::string> m_folders; // standardized folder → full form
+    std::vector<std::string> m_lowAppData; // snap and the XDG base folders, lowered
+    std::vector<std::string> m_lowOwnData; // the engines' data folders, lowered
+    std::string m_lowDemo;                 // the demo folder's full form, lowered
+    // Looked up by a folder's text as it stands in the path asked about, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct Folder {
+        std::string full;
+        /// Its entry in `m_verdicts`, once looked for (entries never move).
+        const std::optional<std::optional<std::string>>* verdict = nullptr;
+    };
+    std::unordered_map<std::string, Folder, TextHash, std::equal_to<>>
+        m_folders; // standardized folder → full form
 };
 
 /// The form `refusal` judges a path in.
