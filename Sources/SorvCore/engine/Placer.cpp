@@ -430,7 +430,12 @@ bool Placer::leavesUntouched(const Candidate& c) {
     return !c.item.copyTo && !c.item.compressTo && c.item.addTags.empty() && staysWhereItIs(c);
 }
 
-Placer::Outcome Placer::place(Candidate c) {
+Placer::Outcome Placer::place(const Candidate& candidate) {
+    Candidate copy = candidate;
+    return place(std::move(copy));
+}
+
+Placer::Outcome Placer::place(Candidate&& c) {
     PlanItem& item = c.item;
     const FileItem& fi = item.item;
 

@@ -57,7 +57,10 @@ class Placer {
 
     explicit Placer(Settings settings);
 
-    [[nodiscard]] Outcome place(Candidate candidate);
+    [[nodiscard]] Outcome place(const Candidate& candidate);
+    /// The same, taking the candidate's item over when it is planned; a refused or
+    /// already placed candidate is left as it was.
+    [[nodiscard]] Outcome place(Candidate&& candidate);
 
     /// Marks an existing item that this plan must never replace under "replace if older":
     /// one the tidy acts on (moves, renames, copies, tags, trashes), or one that must not be

@@ -323,12 +323,11 @@ class Build {
 
     // Placing the candidate and handling name clashes is the Placer's work.
     void place(Placer::Candidate&& c) {
-        std::string url = c.item.item.url;
-        auto outcome = m_placer.place(std::move(c));
+        auto outcome = m_placer.place(std::move(c)); // a refused candidate keeps its item
         if (auto* planned = std::get_if<PlanItem>(&outcome))
             m_plan.items.push_back(std::move(*planned));
         else if (auto* refused = std::get_if<Placer::Refused>(&outcome))
-            m_plan.skipped.push_back({std::move(url), std::move(refused->reason)});
+            m_plan.skipped.push_back({std::move(c.item.item.url), std::move(refused->reason)});
         else
             ++m_plan.alreadyInPlace;
     }

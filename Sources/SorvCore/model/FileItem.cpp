@@ -135,7 +135,7 @@ std::optional<FileItem> readItem(const std::string& url, bool deepSize, Folder& 
     FileItem item;
     item.url = url;
     item.name = path::lastComponent(url);
-    item.ext = lowerExtension(url);
+    item.ext = lowerExtension(item.name); // the name is the path's last component: same extension
     item.isDirectory = S_ISDIR(mode);
     item.isSymlink = S_ISLNK(mode);
     item.isPackage = item.isDirectory && Packages::isPackageExtension(item.ext);

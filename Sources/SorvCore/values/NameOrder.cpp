@@ -346,12 +346,25 @@ std::vector<std::size_t> byCollator(const std::vector<std::string_view>& names, 
 std::vector<std::size_t> of(const std::vector<std::string_view>& names, const std::string& localeId) {
     const Table* table = tableFor(localeId);
     if (!table) return byCollator(names, localeId);
-    // One table key per name, or ICU for all: keys of the two kinds do not compare.
-    std::vector<std::string> keys(names.size());
-    std::string scratch;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (!tableKey(*table, names[i], keys[i], scratch)) return byCollator(names, localeId);
-    return sortedByKeys(names.size(), keys);
+    // One table key per name, or ICU for all: keys of the two kinds do not compare. The keys
+    // are kept end to end in one text, so that 100,000 names make no 100,000 strings.
+    std::string all, key, scratch;
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // where each key lies in `all`
+    spans.reserve(names.size());
+    for (const std::string_view name : names) {
+        if (!tableKey(*table, name, key, scratch)) return byCollator(names, localeId);
+        spans.emplace_back(all.size(), key.size());
+        all += key;
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(spans.size());
+    for (const auto& [at, length] : spans)
+        keys.emplace_back(all.data() + at, length);
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
 }
 
 bool hasAsciiTable(const std::string& localeId) {
