@@ -341,6 +341,43 @@ TEST_F(StoreJournalTest, CurrentLocationTakesAtMostFiftySteps) {
     EXPECT_EQ(store.currentLocation("/p0", 0), "/p50");
 }
 
+TEST_F(StoreJournalTest, LocationsAskedTogetherAreWhereEachIsAskedAlone) {
+    // An earlier run moved something else away from /d/A/a, before the run asked about.
+    auto earlier = journal(run, op(1, OpKind::move, "/d/A/a", "/d/old/a"), OpState::done);
+    auto first = journal(run, op(2, OpKind::move, "/d/a", "/d/A/a"), OpState::done);
+    auto later = begin();
+    journal(later, op(1, OpKind::move, "/d/A/a", "/d/B/a"), OpState::done);
+    journal(later, op(2, OpKind::move, "/d/B/a", "/d/C/a"), OpState::failed); // did not happen
+    journal(later, op(3, OpKind::move, "/d/A/b", "/d/B/b"), OpState::unknown);
+    journal(later, op(4, OpKind::trash, "/d/B/b", ""), OpState::done);      // its place unrecorded
+    journal(later, op(5, OpKind::copy, "/d/A/c", "/d/B/c"), OpState::done); // a copy takes nothing away
+    std::vector<NewOp> chain;
+    for (int i = 0; i < 60; ++i)
+        chain.push_back(op(i + 1, OpKind::move, "/p" + std::to_string(i), "/p" + std::to_string(i + 1)));
+    std::vector<OpUpdate> done;
+    for (auto id : store.insertOps(begin(), chain))
+        done.push_back(OpUpdate{id, OpState::done, {}, {}, {}, {}, {}});
+    store.update(done);
+    makeDirs(dir / "real");
+    link(dir / "real", dir / "alias");
+
+    std::vector<std::pair<std::string, std::int64_t>> asked{
+        {"/d/A/a", first}, {"/d/A/a", 0},     {"/d/A/a", earlier}, {"/d/A/b", first},
+        {"/d/A/c", first}, {"/d/nowhere", 0}, {"/p0", 0},          {dir / "alias/x", 0},
+        {"/d/A/a", first}, {"/d/B/a", first}, {"/p30", 0},         {"/d//A/./a", first}};
+    for (int i = 0; i < 60; ++i) // more than one statement's worth
+        asked.emplace_back("/p" + std::to_string(i), 0);
+    const auto together = store.currentLocations(asked);
+    ASSERT_EQ(together.size(), asked.size());
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(together[i], store.currentLocation(asked[i].first, asked[i].second))
+            << asked[i].first << " after " << asked[i].second;
+    EXPECT_EQ(together[0], "/d/B/a");
+    EXPECT_EQ(together[1], "/d/old/a");
+    EXPECT_EQ(together[3], "/d/B/b");
+    EXPECT_EQ(together[6], "/p50");
+}
+
 TEST_F(StoreJournalTest, UndoMarksSettlesAndTakesChargeOfTheRun) {
     auto mk = journal(run, op(1, OpKind::mkdir, "/d/A"), OpState::done);
     auto mv = journal(run, op(2, OpKind::move, "/d/a", "/d/A/a"), OpState::done);

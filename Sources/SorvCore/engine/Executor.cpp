@@ -140,17 +140,33 @@ NewOp folderOp(int seq, OpKind kind, const std::string& f) {
 class Canonical {
   public:
     std::string operator()(const std::string& p) {
-        Paths::FolderAndName parts = Paths::folderAndName(p);
-        auto known = m_folders.find(parts.folder);
-        if (known == m_folders.end()) {
-            std::string resolved = Paths::resolvedFolder(parts.folder);
-            known = m_folders.emplace(std::move(parts.folder), std::move(resolved)).first;
+        // A standard path of two components or more (nearly every one): folder and name
+        // are read off either side of its last "/" without copying them.
+        const size_t slash = p.rfind('/');
+        if (slash == std::string::npos || slash == 0 || !path::isStandard(p)) {
+            Paths::FolderAndName parts = Paths::folderAndName(p);
+            return path::appending(resolved(parts.folder), parts.name);
         }
-        return path::appending(known->second, parts.name);
+        return path::appending(resolved(std::string_view(p).substr(0, slash)),
+                               std::string_view(p).substr(slash + 1));
     }
 
   private:
-    std::unordered_map<std::string, std::string> m_folders;
+    const std::string& resolved(std::string_view folder) {
+        auto known = m_folders.find(folder);
+        if (known == m_folders.end()) {
+            std::string text(folder);
+            std::string resolved = Paths::resolvedFolder(text);
+            known = m_folders.emplace(std::move(text), std::move(resolved)).first;
+        }
+        return known->second;
+    }
+
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> m_folders;
 };
 
 // The folder that must already exist: the dated output folder is made by the run.

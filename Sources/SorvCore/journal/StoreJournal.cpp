@@ -145,6 +145,22 @@ template <class Make> const std::string& textFor(size_t rows, Make make) {
     return texts[static_cast<size_t>(std::countr_zero(rows))];
 }
 
+// An operation's search key: its item, source and destination, one per line, folded. Paths
+// are nearly always ASCII, whose fold is plain lower case, made here in one buffer.
+std::string searchKey(const NewOp& op) {
+    const std::string_view dst = op.dst ? std::string_view(*op.dst) : std::string_view();
+    std::string key;
+    key.reserve(op.item.size() + op.src.size() + dst.size() + 2);
+    key.append(op.item).append(1, '\n').append(op.src).append(1, '\n').append(dst);
+    unsigned char high = 0;
+    for (char& c : key) {
+        high |= static_cast<unsigned char>(c);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (high < 0x80) return key;
+    return TextKey::fold(std::string(op.item) + "\n" + op.src + "\n" + std::string(dst));
+}
+
 std::string repeated(std::string_view piece, size_t times) {
     std::string out;
     for (size_t i = 0; i < times; ++i) {
@@ -211,7 +227,7 @@ std::vector<std::int64_t> Store::insertOps(const std::string& runID, const std::
             params.reserve(rows * 12);
             for (size_t i = at; i < at + rows; ++i) {
                 const NewOp& op = ops[i];
-                finds.push_back(TextKey::fold(op.item + "\n" + op.src + "\n" + op.dst.value_or("")));
+                finds.push_back(searchKey(op));
                 params.insert(params.end(),
                               {Value::of(runID), op.seq, Value::of(op.item), raw(op.kind), Value::of(op.src),
                                Value::of(op.dst), op.size, Value::of(op.rule), "planned", Value::of(op.extra),

@@ -4,9 +4,7 @@
 #include "values/PathText.h"
 
 #include <charconv>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace sorv::FileDates {
@@ -27,9 +25,20 @@ bool setAdded(const std::string& url, DateTime date, unsigned long long folderDe
     const auto seconds = static_cast<std::int64_t>(whole);
     auto nanos = static_cast<std::int64_t>((t - whole) * 1e9);
     if (nanos > 999999999) nanos = 999999999;
+    // "seconds nanos device:inode", each a plain decimal; written for every item an undo
+    // puts back, so without the cost of a format string.
     char text[96];
-    std::snprintf(text, sizeof text, "%" PRId64 " %" PRId64 " %llu:%llu", seconds, nanos, folderDevice,
-                  folderInode);
+    char* at = text;
+    char* const end = text + sizeof text - 1;
+    auto put = [&](auto value, char after) {
+        at = std::to_chars(at, end, value).ptr;
+        if (after) *at++ = after;
+    };
+    put(seconds, ' ');
+    put(nanos, ' ');
+    put(folderDevice, ':');
+    put(folderInode, '\0');
+    *at = '\0';
     return Xattr::set(url, kAddedAttribute, text);
 }
 

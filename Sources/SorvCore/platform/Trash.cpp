@@ -428,10 +428,11 @@ std::vector<std::string> filesFoldersFor(const std::string& path) {
 }
 
 void forget(const std::string& trashedPath) {
-    if (!isInTrash(trashedPath)) return; // most items put back come from their tidied place
     const std::string p = path::standardize(trashedPath);
     const std::string files = path::deletingLastComponent(p);
-    if (path::lastComponent(files) != "files") return;
+    // Asked of every item an undo puts back, nearly all from their tidied place: the
+    // lexical test first.
+    if (path::lastComponent(files) != "files" || !isInTrash(p)) return;
     const std::string infoPath = path::appending(path::appending(path::deletingLastComponent(files), "info"),
                                                  path::lastComponent(p) + std::string(kInfoSuffix));
     ::unlink(infoPath.c_str());
