@@ -1,9 +1,17 @@
+#include "RefusedWrites.h"
 #include "StoreFixture.h"
 
 #include "journal/ProcessIdentity.h"
 #include "values/TextKey.h"
 
 #include <sqlite3.h>
+#include <sys/mount.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 using namespace sorv;
 using namespace sorv::test;
@@ -16,6 +24,27 @@ class StoreHistoryTest : public StoreFixture {
             items.push_back(hit.op.item);
         return items;
     }
+    /// The items a scan of every search key finds for the query, newest first.
+    std::vector<std::string> scanned(const std::string& query) {
+        std::string pattern = "%";
+        for (char c : TextKey::fold(query)) {
+            if (c == '\\' || c == '%' || c == '_') pattern += '\\';
+            pattern += c;
+        }
+        std::vector<std::string> items;
+        for (const auto& row : store.db().query(
+                 "SELECT item FROM ops WHERE kind IN ('move','trash','copy') AND state IN ('done','unknown',"
+                 "'undone') AND find LIKE ? ESCAPE '\\' ORDER BY id DESC",
+                 {pattern + "%"}))
+            items.push_back(*row.string("item"));
+        return items;
+    }
+    /// Journals a done move of each name, from /d/ to /d/Sorted/, numbered on from `seq`.
+    void moves(const std::string& run, std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            journal(run, op(++seq, OpKind::move, name, std::string("/d/Sorted") + (name + 2)), OpState::done);
+    }
+    int seq = 0;
 };
 
 TEST_F(StoreHistoryTest, SearchTakesWildcardCharactersLiterally) {
@@ -151,34 +180,15 @@ TEST_F(StoreHistoryTest, RecentFilingOfASetup) {
 TEST_F(StoreHistoryTest, SearchThroughTheIndexFindsWhatAScanOfTheKeysFinds) {
     auto run = begin();
     auto forgotten = begin();
-    int seq = 0;
-    auto moves = [&](std::initializer_list<const char*> names) {
-        for (const char* name : names)
-            journal(run, op(++seq, OpKind::move, name, std::string("/d/Sorted") + (name + 2)), OpState::done);
-    };
-    const auto scanned = [&](const std::string& folded) {
-        std::string pattern = "%";
-        for (char c : folded) {
-            if (c == '\\' || c == '%' || c == '_') pattern += '\\';
-            pattern += c;
-        }
-        std::vector<std::string> items;
-        for (const auto& row : store.db().query(
-                 "SELECT item FROM ops WHERE kind IN ('move','trash','copy') AND state IN ('done','unknown',"
-                 "'undone') AND find LIKE ? ESCAPE '\\' ORDER BY id DESC",
-                 {pattern + "%"}))
-            items.push_back(*row.string("item"));
-        return items;
-    };
     const auto sameAsAScan = [&] {
         for (const char* query :
              {"pdf", "RÉSUMÉ", "esu", "\"hi\"", "y_z", "%y", "sorted/", "/d/", "old.pdf", "newcomer",
               "copies", "forgotten", "2020/img", "later", "nothing like it", "ab", "d", "pdf\n/d/sorted"})
-            EXPECT_EQ(found(query), scanned(TextKey::fold(query))) << query;
+            EXPECT_EQ(found(query), scanned(query)) << query;
     };
 
-    moves({"/d/Report.pdf", "/d/résumé.pdf", "/d/say \"hi\".txt", "/d/ab", "/d/x%y_z.doc",
-           "/d/Photos/2020/IMG.jpg"});
+    moves(run, {"/d/Report.pdf", "/d/résumé.pdf", "/d/say \"hi\".txt", "/d/ab", "/d/x%y_z.doc",
+                "/d/Photos/2020/IMG.jpg"});
     // An older copy sent to the Trash: its item is the newcomer, its source the old copy.
     journal(run, op(++seq, OpKind::trash, "/d/Sorted/old.pdf", {}, "replaced", "/d/newcomer.pdf"),
             OpState::done);
@@ -190,7 +200,7 @@ TEST_F(StoreHistoryTest, SearchThroughTheIndexFindsWhatAScanOfTheKeysFinds) {
     store.finishRun(forgotten, RunStatus::done);
     store.deleteRun(forgotten);
 
-    moves({"/d/later.pdf", "/d/later résumé.txt"});
+    moves(run, {"/d/later.pdf", "/d/later résumé.txt"});
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((store.folder() + "/" + Store::kDatabaseName).c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -199,4 +209,144 @@ TEST_F(StoreHistoryTest, SearchThroughTheIndexFindsWhatAScanOfTheKeysFinds) {
     sqlite3_close(other);
     sameAsAScan();
     EXPECT_EQ(found("pdf").size(), 4u);
+}
+
+// The search reads on a connection of its own: a write that another thread of the program
+// holds open for as long as it likes neither holds a search up nor shows it rows not yet
+// committed, and every row committed before is found, also those the index has not taken in.
+TEST_F(StoreHistoryTest, SearchNeitherWaitsForAWriteUnderWayNorSeesItsRows) {
+    const auto run = begin();
+    moves(run, {"/d/kept report.pdf", "/d/kept photo.jpg"});
+    (void)store.search("kept", 100); // takes these two into the index
+    moves(run, {"/d/kept since.pdf"});
+    const std::vector<std::string> queries{"kept", "ke", "pdf", "/d/sorted/kept p", "pending"};
+    std::map<std::string, std::vector<std::string>> committed;
+    for (const auto& query : queries)
+        committed[query] = scanned(query);
+
+    std::promise<void> holding, answered;
+    std::atomic<bool> letGo{false};
+    std::thread writer([&] {
+        store.db().transaction([&] {
+            const std::string item = "/d/kept pending.pdf";
+            store.db().run("INSERT INTO ops (run_id, seq, item, kind, src, dst, state, find) "
+                           "VALUES (?, 9, ?, 'move', ?, ?, 'done', ?)",
+                           {run, item, item, "/d/Sorted/kept pending.pdf",
+                            TextKey::fold(item + "\n" + item + "\n/d/Sorted/kept pending.pdf")});
+            holding.set_value();
+            // Let go once the searches have answered; a search that waited for it would
+            // answer only after this.
+            (void)answered.get_future().wait_for(std::chrono::seconds(20));
+            letGo = true;
+        });
+    });
+    holding.get_future().wait();
+    for (const auto& query : queries)
+        EXPECT_EQ(found(query), committed[query]) << query;
+    EXPECT_FALSE(letGo) << "a search waited for the write";
+    answered.set_value();
+    writer.join();
+
+    EXPECT_EQ(found("pending"), std::vector<std::string>{"/d/kept pending.pdf"});
+    for (const auto& query : queries)
+        EXPECT_EQ(found(query), scanned(query)) << query;
+}
+
+// The app searches off its main thread, which may close the store meanwhile: the search
+// under way is cut short and ended before the connections go, and the journal's own
+// connection, closing last, folds the log back into the file.
+TEST_F(StoreHistoryTest, AStoreClosedWhileASearchRunsLetsTheSearchEndFirst) {
+    auto closing = std::make_unique<Store>(dir / "closing");
+    Plan plan;
+    plan.profileName = "Downloads";
+    plan.source = "/d";
+    closing->beginRun("R", plan, RunTrigger::manual);
+    std::vector<NewOp> planned;
+    for (int i = 1; i <= 3000; ++i)
+        planned.push_back(
+            op(i, OpKind::move, "/d/file " + std::to_string(i), "/d/Sorted/file " + std::to_string(i)));
+    std::vector<OpUpdate> done;
+    for (const auto id : closing->insertOps("R", planned))
+        done.push_back(opResult(id, OpState::done));
+    closing->update(done);
+    ASSERT_NE(closing->searchDb(), nullptr);
+
+    // Holds the search at its first statement on the reading connection until the store
+    // has begun to close.
+    struct Hold {
+        std::promise<void> reached;
+        std::atomic<bool> once{false};
+        std::atomic<bool> closingBegun{false};
+    } hold;
+    sqlite3_trace_v2(
+        closing->searchDb()->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void*, void*) -> int {
+            auto& h = *static_cast<Hold*>(context);
+            if (h.once.exchange(true)) return 0;
+            h.reached.set_value();
+            for (int i = 0; i < 500 && !h.closingBegun; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return 0;
+        },
+        &hold);
+
+    std::vector<Store::Found> hits{Store::Found{}};
+    std::thread searcher([&, store = closing.get()] { hits = store->search("file", 100); });
+    hold.reached.get_future().wait();
+    hold.closingBegun = true;
+    closing.reset();
+    searcher.join();
+    EXPECT_TRUE(hits.empty() || hits.size() == 100u) << hits.size(); // cut short, or whole
+    EXPECT_FALSE(exists(dir / "closing/sorvane-files.sqlite-wal"));
+}
+
+// A journal that cannot take the index's rows (a full disk refuses them), a reading
+// connection that fails (its view of the log unreadable), and both at once each leave the
+// search answering what a scan of the keys finds.
+TEST_F(StoreHistoryTest, SearchAnswersTheSameWhenTheIndexCannotBeWrittenOrItsConnectionFails) {
+    const auto run = begin();
+    moves(run, {"/d/Report.pdf", "/d/Photos/2020/IMG.jpg", "/d/résumé.pdf"});
+    ASSERT_NE(store.searchDb(), nullptr);
+    sqlite3* reader = store.searchDb()->handle();
+    const auto refuseReads = [](void*, int action, const char*, const char*, const char*, const char*) {
+        return action == SQLITE_READ ? SQLITE_DENY : SQLITE_OK;
+    };
+    for (const bool fullDisk : {true, false})
+        for (const bool readerFails : {false, true}) {
+            std::optional<RefusedWrites> full;
+            if (fullDisk) full.emplace(store.db(), std::vector<std::string>{"ops_find"});
+            if (readerFails) sqlite3_set_authorizer(reader, refuseReads, nullptr);
+            moves(run, {"/d/later.pdf"});
+            for (const char* query : {"pdf", "2020/img", "RESUME", "re", "nothing like it"})
+                EXPECT_EQ(found(query), scanned(query))
+                    << query << (fullDisk ? ", full disk" : "") << (readerFails ? ", reader fails" : "");
+            sqlite3_set_authorizer(reader, nullptr, nullptr);
+        }
+}
+
+// On a read-only disk (the log's shared memory still beside the journal, as another
+// program left it) the store opens and its searches find what they found before.
+TEST_F(StoreHistoryTest, SearchOnAReadOnlyDataFolderFindsWhatItDid) {
+    const auto run = begin();
+    moves(run, {"/d/Report.pdf", "/d/notes.txt"});
+    const std::vector<std::string> queries{"report", "re", "notes.txt", "sorted"};
+    std::map<std::string, std::vector<std::string>> before;
+    for (const auto& query : queries)
+        before[query] = found(query);
+    const std::string data = store.folder();
+    if (::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "this process may not mount folders";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{data};
+    ASSERT_EQ(::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    Store readOnly(data);
+    for (const auto& query : queries) {
+        std::vector<std::string> items;
+        for (const auto& hit : readOnly.search(query, 100))
+            items.push_back(hit.op.item);
+        EXPECT_EQ(items, before[query]) << query;
+    }
 }

@@ -210,18 +210,21 @@ TEST_F(StoreTest, ADamagedJournalFailsCheckedReadsAndReadsAsNothingOtherwise) {
 TEST_F(StoreTest, NoReadLeavesATransactionOpen) {
     const std::string run = begin();
     (void)store.insertOps(run, {op(1, OpKind::move, "/a", "/A/a"), op(2, OpKind::move, "/b", "/A/b")});
-    const auto idle = [&] { return sqlite3_txn_state(store.db().handle(), nullptr) == SQLITE_TXN_NONE; };
+    ASSERT_NE(store.searchDb(), nullptr);
+    const auto idle = [](SQLite& db) { return sqlite3_txn_state(db.handle(), nullptr) == SQLITE_TXN_NONE; };
     (void)store.runs(5);
     (void)store.ops(run);
     (void)store.search("a", 5);
+    (void)store.search("/a", 5);
     (void)store.currentLocation("/a", 0);
     (void)store.profiles();
-    EXPECT_TRUE(idle());
+    EXPECT_TRUE(idle(store.db()));
+    EXPECT_TRUE(idle(*store.searchDb())) << "a search left its own connection reading";
     try {
         store.db().forEach("SELECT * FROM ops", {}, [](const RowView&) { throw std::runtime_error("stop"); });
     } catch (const std::runtime_error&) {
     }
-    EXPECT_TRUE(idle()) << "a read stopped half-way";
+    EXPECT_TRUE(idle(store.db())) << "a read stopped half-way";
 }
 
 TEST_F(StoreTest, TheLogIsEmptiedAfterARunEvenWithAnotherProgramsConnectionOpen) {

@@ -7,9 +7,10 @@
 //
 // The first searches on a journal not yet in the substring index fill it (20,000
 // operations a search); that is timed once on its own, and the keystrokes are measured
-// on the filled index. While writing, a search on a connection of its own to the same
-// file is the reference: the gap to it is the time spent waiting for the writer to let
-// go of the shared connection.
+// on the filled index. The store searches on a reading connection of its own, beside the
+// one the journal is written through; a second store on the same file, whose search shares
+// nothing with the writer, is the reference: a gap to it would be time spent waiting for
+// the writer.
 #include "AppBenchServices.h"
 #include "model/AppModel.h"
 #include "model/AppServices.h"
@@ -194,6 +195,8 @@ int main(int argc, char** argv) {
     std::printf("  (%d tidies with their undos of 2,000 files; %d runs of 200 operations journaled back to "
                 "back)\n",
                 tidies, journaled);
+    std::printf("  while journaling back to back, p95 %.2f ms beside %.2f ms idle\n",
+                percentile(journaling.screen, 0.95), percentile(idle.screen, 0.95));
     std::printf("  goal: p95 under 50 ms; the search never runs on the main thread\n");
 
     const std::string big = journalRun(store, home, 9999, 20000);

@@ -8,18 +8,24 @@
 // over 100,000 and 1,000,000 operation rows, a hit and a miss, through the store (its
 // substring index) beside a scan of every search key (how it searched before the index),
 // with the goal: at most 150 ms at a million operations. Searches fill the index as they
-// go; here it is filled before the timing, and the time that took is printed too.
+// go; here it is filled before the timing, and the time that took is printed too. Then the
+// same searches while another thread journals runs of 200 operations back to back through
+// the same store (as a tidy does while the History screen searches): their p95 beside the
+// goal, and the number of runs written meanwhile.
 #include "journal/Store.h"
 #include "model/Plan.h"
 #include "values/TextKey.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace sorv;
@@ -131,6 +137,11 @@ void updateInBatches(Store& store, const std::vector<std::int64_t>& ids, size_t 
     }
 }
 
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +220,33 @@ int main(int argc, char** argv) {
         std::printf("%-20s %10.2f %10.2f %10.2f %10.2f %10s   (indexing the new rows took %.1f s)\n",
                     (std::to_string(target) + " rows").c_str(), time(hit), time(miss), scan(hit), scan(miss),
                     target == 1000000 ? "150" : "-", indexing);
+
+        // The same searches while the journal is written back to back.
+        std::atomic<bool> writing{true};
+        std::atomic<int> written{0};
+        std::thread writer([&] {
+            while (writing) {
+                std::string run = begin(store);
+                auto ids = store.insertOps(run, makeOps(200, 2000000 + written));
+                updateInBatches(store, ids, 250);
+                store.finishRun(run, RunStatus::done);
+                ++written;
+            }
+        });
+        std::vector<double> hits, misses;
+        for (int i = 0; i < 40; ++i)
+            for (auto [query, into] : {std::pair{hit, &hits}, std::pair{miss, &misses}}) {
+                auto t = Clock::now();
+                (void)store.search(query, 100);
+                into->push_back(secondsSince(t) * 1000.0);
+            }
+        writing = false;
+        writer.join();
+        rows += written * 200;
+        std::printf("%-20s %10.2f %10.2f %21s %10s   (p95 while %d runs of 200 were journaled back to "
+                    "back)\n",
+                    "  while writing", percentile(hits, 0.95), percentile(misses, 0.95), "",
+                    target == 1000000 ? "150" : "-", written.load());
     }
     fs::remove_all(folder);
     return 0;

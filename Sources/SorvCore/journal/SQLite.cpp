@@ -438,4 +438,17 @@ std::size_t SQLite::cachedStatementCount() const {
     return m_statements.size();
 }
 
+SQLite::SQLite(const std::string& path, ReadOnly) {
+    // Used by one thread at a time, under the lock, like every connection here.
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        std::string text = handle ? sqlite3_errmsg(handle) : "unknown error";
+        sqlite3_close(handle);
+        throw SQLiteError("Can’t open the database: " + text);
+    }
+    m_db = handle;
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+}
+
 } // namespace sorv

@@ -171,6 +171,13 @@ class SQLite {
     /// Opens or creates the file, sets the 5000 ms busy timeout and the durability
     /// pragmas. Throws "Can’t open the database: …" or the pragma's error.
     explicit SQLite(const std::string& path);
+    /// Marks the constructor that opens a database only to read it.
+    struct ReadOnly {};
+    /// Opens an existing database only to read it, beside a connection that writes it: the
+    /// file is in write-ahead-log mode already (so no pragma is set), reads see the last
+    /// committed state without waiting for that writer, and every write is refused. Sets
+    /// the busy timeout. Throws "Can’t open the database: …".
+    SQLite(const std::string& path, ReadOnly);
     ~SQLite();
     SQLite(const SQLite&) = delete;
     SQLite& operator=(const SQLite&) = delete;
@@ -205,13 +212,13 @@ class SQLite {
         return within("BEGIN", body);
     }
 
-    /// As `transaction`, but when another connection holds the write lock it gives up at
-    /// once (false) instead of waiting up to the busy timeout, and the body does not run:
-    /// for work that may as well wait for a later chance. True when the body ran and was
-    /// committed; other failures throw as for `transaction`.
+    /// As `transaction`, but when another connection holds the write lock, or another
+    /// thread this connection, it gives up at once (false) instead of waiting, and the body
+    /// does not run: for work that may as well wait for a later chance. True when the body
+    /// ran and was committed; other failures throw as for `transaction`.
     template <class Body> bool transactionIfFree(Body&& body) {
-        std::lock_guard guard(m_lock);
-        if (!beginIfFree()) return false;
+        std::unique_lock guard(m_lock, std::try_to_lock);
+        if (!guard || !beginIfFree()) return false;
         try {
             body();
             commit();

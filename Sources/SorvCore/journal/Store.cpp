@@ -7,6 +7,8 @@
 #include "values/TextKey.h"
 #include "values/Uuid.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -215,6 +217,35 @@ Store::Store(std::string folder) : m_folder(std::move(folder)) {
     openOrCreateJournal(m_folder, file);
     m_db = std::make_unique<SQLite>(file);
     migrate(*m_db);
+    // Only now: the reader sees the schema as migrated, the search index there.
+    openReader(file);
+}
+
+void Store::openReader(const std::string& file) {
+    try {
+        auto reader = std::make_unique<SQLite>(file, SQLite::ReadOnly{});
+        // Opening reads nothing yet; a first read shows whether this connection can read the
+        // log beside the file (a read-only disk may not let it), so that a failing one is
+        // never kept.
+        (void)reader->query("PRAGMA schema_version");
+        // A search under way when the store closes stops at its next steps.
+        sqlite3_progress_handler(
+            reader->handle(), 1000,
+            [](void* closing) { return static_cast<std::atomic<bool>*>(closing)->load() ? 1 : 0; },
+            &m_searches.closing);
+        m_reader = std::move(reader);
+    } catch (const SQLiteError&) {
+        // Searches read on the journal's own connection.
+    }
+}
+
+Store::~Store() {
+    std::unique_lock lock(m_searches.lock);
+    m_searches.closing = true;
+    m_searches.idle.wait(lock, [&] { return m_searches.running == 0; });
+    // The reader goes first, so the journal's own connection is the last one and folds the
+    // log back into the file as it closes.
+    m_reader.reset();
 }
 
 bool Store::checkpoint() {

@@ -44,7 +44,11 @@
 //
 // Threads: any thread may call; every statement goes through the connection's lock, and
 // multi-statement writes hold it for their whole immediate transaction. Between
-// processes SQLite's write-ahead log and 5000 ms busy timeout arbitrate.
+// processes SQLite's write-ahead log and 5000 ms busy timeout arbitrate. The history
+// search reads on a second, read-only connection of its own, so it neither waits for the
+// journal's writes nor holds them up, and sees what was last committed. The store may be
+// destroyed while a search runs on another thread: the destructor cuts that search short
+// and waits for it to end.
 //
 // Paths: the engine journals `item`, `src` and `dst` in `Paths::canonical` form;
 // `currentLocation` and `wasPutBack` canonicalize the path they are given.
@@ -56,9 +60,12 @@
 #include "values/Json.h"
 #include "values/Uuid.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -147,6 +154,9 @@ class Store {
     /// empty is refused (`SQLiteError`) and left as it is: a journal is only ever put in
     /// place whole, so an empty one is a damaged one, never a new one to start over.
     explicit Store(std::string folder);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
     /// Folds the write-ahead log back into the database and empties it, when no other
     /// connection is reading from it or writing; never waits. The engine calls it after
@@ -155,6 +165,9 @@ class Store {
     bool checkpoint();
 
     SQLite& db() const { return *m_db; }
+    /// The read-only connection the history search reads on, for hooks a test or a
+    /// diagnostic installs; null when it could not be opened (searches then read on `db()`).
+    SQLite* searchDb() const { return m_reader.get(); }
     const std::string& folder() const { return m_folder; }
 
     // ---- Settings: JSON values by key. Reads give absent on any failure; writes and
@@ -311,12 +324,17 @@ class Store {
   private:
     // The reads above, throwing `SQLiteError`; the public reads catch it.
     std::vector<Profile> profilesOrThrow() const;
-    std::optional<RunRecord> runOrThrow(const std::string& id) const;
+    std::optional<RunRecord> runOrThrow(const std::string& id) const { return runOrThrow(*m_db, id); }
     std::vector<RunRecord> runsOrThrow(int limit, const std::optional<Uuid>& profileID) const;
     std::vector<Found> searchOrThrow(std::string_view query, int limit) const;
+    std::optional<RunRecord> runOrThrow(SQLite& db, const std::string& id) const;
     /// Keeps the place reached so far in `reached` (when given) as it follows the moves.
-    std::string currentLocationOrThrow(const std::string& of, std::int64_t after,
+    std::string currentLocationOrThrow(SQLite& db, const std::string& of, std::int64_t after,
                                        std::string* reached = nullptr) const;
+    /// The search on one connection, of a trimmed and folded query that is not empty.
+    std::vector<Found> searchOn(SQLite& db, const std::string& folded, int limit) const;
+    /// Opens the reading connection; left absent when that fails.
+    void openReader(const std::string& file);
 
     static std::string canonical(const std::string& path);
     /// Settles one abandoned run; false when the journal did not take all of it.
@@ -330,6 +348,17 @@ class Store {
 
     std::string m_folder;
     std::unique_ptr<SQLite> m_db;
+    std::unique_ptr<SQLite> m_reader;
+    // The searches under way, so that the destructor can let them end before the
+    // connections go; `reading` gives the reading connection to one search at a time.
+    struct Searches {
+        std::mutex lock;
+        std::condition_variable idle;
+        int running = 0;
+        std::atomic<bool> closing = false;
+        std::mutex reading;
+    };
+    mutable Searches m_searches;
 };
 
 } // namespace sorv

@@ -102,36 +102,63 @@ std::vector<Store::Found> Store::search(std::string_view query, int limit) const
 }
 
 std::vector<Store::Found> Store::searchOrThrow(std::string_view query, int limit) const {
-    std::vector<Found> hits;
     const std::string folded = TextKey::fold(trimSpacesAndTabs(query));
-    if (folded.empty()) return hits;
+    if (folded.empty()) return {};
+    {
+        std::lock_guard lock(m_searches.lock);
+        if (m_searches.closing) return {};
+        ++m_searches.running;
+    }
+    struct Leaving {
+        Store::Searches& searches;
+        ~Leaving() {
+            std::lock_guard lock(searches.lock);
+            --searches.running;
+            searches.idle.notify_all();
+        }
+    } leaving{m_searches};
+
+    if (indexServes(folded)) indexSearchKeys(kIndexedPerSearch);
+    if (!m_reader) return searchOn(*m_db, folded, limit);
+    std::lock_guard reading(m_searches.reading);
+    try {
+        return searchOn(*m_reader, folded, limit);
+    } catch (const SQLiteError&) {
+        if (m_searches.closing) throw;
+    }
+    // The reading connection failed where the journal's own may not (its view of the log
+    // could not be read, say): this search asks that one.
+    return searchOn(*m_db, folded, limit);
+}
+
+std::vector<Store::Found> Store::searchOn(SQLite& db, const std::string& folded, int limit) const {
     std::vector<Row> rows;
     if (!indexServes(folded)) {
-        rows = m_db->query(kSearch, {likePattern(folded), limit});
+        rows = db.query(kSearch, {likePattern(folded), limit});
     } else {
-        indexSearchKeys(kIndexedPerSearch);
         const std::string pattern = likePattern(folded);
-        rows = m_db->reading([&] {
-            const std::int64_t indexed = newestIndexed(*m_db);
-            std::vector<Row> found = m_db->query(kUnindexedSearch, {indexed, pattern, limit});
+        rows = db.reading([&] {
+            const std::int64_t indexed = newestIndexed(db);
+            std::vector<Row> found = db.query(kUnindexedSearch, {indexed, pattern, limit});
             if (static_cast<int>(found.size()) < limit)
-                for (auto& row : m_db->query(kIndexedSearch, {phrase(folded), indexed, pattern,
-                                                              limit - static_cast<int>(found.size())}))
+                for (auto& row : db.query(kIndexedSearch, {phrase(folded), indexed, pattern,
+                                                           limit - static_cast<int>(found.size())}))
                     found.push_back(std::move(row));
             return found;
         });
     }
+    std::vector<Found> hits;
     std::unordered_map<std::string, std::optional<RunRecord>> runsSeen;
     for (const auto& row : rows) {
         OpRecord op = opRecord(row);
         auto rid = row.string("rid");
         if (!rid) continue;
         auto it = runsSeen.find(*rid);
-        if (it == runsSeen.end()) it = runsSeen.emplace(*rid, runOrThrow(*rid)).first;
+        if (it == runsSeen.end()) it = runsSeen.emplace(*rid, runOrThrow(db, *rid)).first;
         if (!it->second) continue;
         std::string nowAt = op.state == OpState::undone || op.kind == OpKind::copy
                                 ? op.src
-                                : currentLocationOrThrow(op.dst.value_or(op.src), op.id);
+                                : currentLocationOrThrow(db, op.dst.value_or(op.src), op.id);
         hits.push_back(Found{std::move(op), *it->second, std::move(nowAt)});
     }
     return hits;
@@ -139,8 +166,8 @@ std::vector<Store::Found> Store::searchOrThrow(std::string_view query, int limit
 
 void Store::indexSearchKeys(std::int64_t most) const {
     try {
-        // Only when no other program is writing: a search must not wait on a tidy. What is
-        // left out is searched without the index meanwhile.
+        // Only when no other program is writing, nor another thread of this one: a search
+        // must not wait on a tidy. What is left out is searched without the index meanwhile.
         (void)m_db->transactionIfFree([&] { m_db->run(kIndexMore, {newestIndexed(*m_db), most}); });
     } catch (const SQLiteError&) {
         // A read-only or full disk: searches go on without the index.

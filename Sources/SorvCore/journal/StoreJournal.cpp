@@ -418,8 +418,8 @@ std::optional<RunRecord> Store::run(const std::string& id) const {
     }
 }
 
-std::optional<RunRecord> Store::runOrThrow(const std::string& id) const {
-    auto rows = m_db->query("SELECT * FROM runs WHERE id=?", {id});
+std::optional<RunRecord> Store::runOrThrow(SQLite& db, const std::string& id) const {
+    auto rows = db.query("SELECT * FROM runs WHERE id=?", {id});
     if (rows.empty()) return std::nullopt;
     return runRecord(rows[0]);
 }
@@ -469,13 +469,13 @@ std::string Store::currentLocation(const std::string& of, std::int64_t after) co
     // On a database error the answer is the place reached so far.
     std::string reached;
     try {
-        return currentLocationOrThrow(of, after, &reached);
+        return currentLocationOrThrow(*m_db, of, after, &reached);
     } catch (const SQLiteError&) {
         return reached;
     }
 }
 
-std::string Store::currentLocationOrThrow(const std::string& of, std::int64_t after,
+std::string Store::currentLocationOrThrow(SQLite& db, const std::string& of, std::int64_t after,
                                           std::string* reached) const {
     std::string local;
     std::string& current = reached ? *reached : local;
@@ -485,14 +485,13 @@ std::string Store::currentLocationOrThrow(const std::string& of, std::int64_t af
         // Asked for every item an undo puts back: the one row is read where SQLite holds it.
         bool found = false;
         std::optional<std::string> dst;
-        m_db->forEach(
-            "SELECT id, dst FROM ops WHERE src=? AND id>? AND kind IN ('move','trash','trashEmpty') "
-            "AND state IN ('done','unknown') ORDER BY id LIMIT 1",
-            {Value::of(current), id}, [&](const RowView& row) {
-                found = true;
-                dst = row.string("dst");
-                id = row.int64("id");
-            });
+        db.forEach("SELECT id, dst FROM ops WHERE src=? AND id>? AND kind IN ('move','trash','trashEmpty') "
+                   "AND state IN ('done','unknown') ORDER BY id LIMIT 1",
+                   {Value::of(current), id}, [&](const RowView& row) {
+                       found = true;
+                       dst = row.string("dst");
+                       id = row.int64("id");
+                   });
         if (!found || !dst || dst->empty()) return current;
         current = std::move(*dst);
     }
