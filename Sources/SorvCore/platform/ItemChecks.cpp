@@ -6,6 +6,7 @@
 #include "values/TextKey.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <dirent.h>
@@ -153,13 +154,24 @@ char typeLetter(mode_t mode) {
     }
 }
 
-// The colon-separated parts of an identity text.
-std::vector<std::string_view> parts(std::string_view id) {
-    std::vector<std::string_view> out;
-    out.reserve(4); // device, inode, type, time or generation: one allocation
+// The colon-separated parts of an identity text: how many there are, and the first four
+// (device, inode, type, and time or generation), which are all anyone reads. Asked for both
+// identities of every item an undo puts back, so it makes no list.
+struct Parts {
+    std::array<std::string_view, 4> first;
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    std::string_view operator[](std::size_t i) const { return first[i]; }
+};
+
+Parts parts(std::string_view id) {
+    Parts out;
     for (size_t at = 0;;) {
         const size_t colon = id.find(':', at);
-        out.push_back(id.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at));
+        if (out.count < out.first.size())
+            out.first[out.count] =
+                id.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at);
+        ++out.count;
         if (colon == std::string_view::npos) return out;
         at = colon + 1;
     }
@@ -293,13 +305,11 @@ Sameness compare(std::string_view recordedId, std::optional<std::int64_t> record
     const std::string_view isType = is.size() > 2 ? is[2] : "";
     if (!wasType.empty() && !isType.empty() && wasType != isType) return Sameness::otherType;
     if (was.size() < 2 || is.size() < 2 || was[0] != is[0]) return Sameness::otherItem;
-    const auto numbersLast = [](const std::vector<std::string_view>& p) {
-        return p.size() < 4 || !p[3].starts_with('n');
-    };
+    const auto numbersLast = [](const Parts& p) { return p.size() < 4 || !p[3].starts_with('n'); };
     if (!numbersLast(was) || !numbersLast(is)) {
         // Only a file's modification time is left to go by (either side may hold it in
         // the older "m" form); a folder or a link cannot be told from another at all.
-        const auto modified = [](const std::vector<std::string_view>& p) {
+        const auto modified = [](const Parts& p) {
             return p.size() > 3 && p[3].size() > 1 && (p[3].front() == 'm' || p[3].front() == 'n')
                        ? p[3].substr(1)
                        : std::string_view();
