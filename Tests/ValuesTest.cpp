@@ -174,6 +174,32 @@ TEST(PathTextTest, LexicalHelpers) {
         EXPECT_TRUE(path::isStandard(p)) << p;
     for (const char* p : {"", ".", "..", "/a/", "/a//b", "/a/./b", "/a/../b", "../x", "/..", "//", "a/."})
         EXPECT_FALSE(path::isStandard(p)) << p;
+    // Every text of "/", "." and "a" up to seven long, at each place in an eight-byte word
+    // (slashes are found a word at a time), against the rule: not empty, and "/" or ending
+    // in no "/" with no empty, "." or ".." component.
+    auto rule = [](std::string_view p) {
+        if (p.empty()) return false;
+        if (p == "/") return true;
+        if (p.back() == '/') return false;
+        for (size_t at = p.front() == '/' ? 1 : 0; at <= p.size();) {
+            const size_t end = std::min(p.find('/', at), p.size());
+            const std::string_view part = p.substr(at, end - at);
+            if (part.empty() || part == "." || part == "..") return false;
+            at = end + 1;
+        }
+        return true;
+    };
+    std::vector<std::string> texts{""};
+    for (size_t length = 1; length <= 7; ++length)
+        for (size_t i = texts.size(); i-- > 0;)
+            if (texts[i].size() == length - 1)
+                for (char c : {'/', '.', 'a'})
+                    texts.push_back(texts[i] + c);
+    for (const std::string prefix : {"", "/aaaaa", "/aaaaaa", "/aaaaaaa", "bbbbbbbbbbbbbb"})
+        for (const auto& text : texts) {
+            const std::string p = prefix + text;
+            ASSERT_EQ(path::isStandard(p), rule(p)) << p;
+        }
     EXPECT_EQ(path::deletingPathExtension("Backup.tar.gz"), "Backup.tar");
     EXPECT_EQ(path::deletingPathExtension(".bashrc"), ".bashrc");
     EXPECT_EQ(path::appending("/a/", "b"), "/a/b");

@@ -1,6 +1,7 @@
 #include "values/PathText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -43,22 +44,41 @@ std::string passwdHome(const char* user) {
 
 // Whether `p` already reads as `standardize` would write it: no empty, "." or ".."
 // component and no trailing "/". Most paths the system passes on are, and telling so costs
-// no allocation.
+// no allocation. Every path of a plan passes here, several times: the slashes are found
+// eight bytes at a time, and only the component after each one is looked at.
 bool isStandard(std::string_view p) {
-    if (p.empty()) return false;
-    if (p == "/") return true;
+    const size_t n = p.size();
+    if (n == 0) return false;
+    if (n == 1 && p[0] == '/') return true;
     if (p.back() == '/') return false;
     const char* const d = p.data();
-    const size_t n = p.size();
-    // Component by component, each end found by memchr: every path of a plan passes here.
-    for (size_t start = d[0] == '/' ? 1 : 0;;) {
-        const void* slash = std::memchr(d + start, '/', n - start);
-        const size_t end = slash ? static_cast<size_t>(static_cast<const char*>(slash) - d) : n;
-        const size_t len = end - start;
-        if (len == 0 || (len <= 2 && d[start] == '.' && (len == 1 || d[start + 1] == '.'))) return false;
-        if (end == n) return true;
-        start = end + 1;
+    // The component starting at `start` (never past the end: the path ends in no "/") is
+    // empty, "." or "..".
+    const auto bad = [&](size_t start) {
+        if (d[start] == '/') return true;
+        if (d[start] != '.') return false;
+        if (start + 1 == n || d[start + 1] == '/') return true;
+        return d[start + 1] == '.' && (start + 2 == n || d[start + 2] == '/');
+    };
+    if (d[0] != '/' && bad(0)) return false;
+    constexpr std::uint64_t kSlashes = 0x2f2f2f2f2f2f2f2full, kLow7 = 0x7f7f7f7f7f7f7f7full;
+    size_t i = 0;
+    // The first byte in memory is the lowest in the word only on a little-endian machine.
+    for (; std::endian::native == std::endian::little && i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, d + i, 8);
+        const std::uint64_t x = word ^ kSlashes; // a zero byte where a "/" is
+        // The high bit of each byte that is zero, exactly (no borrow between bytes).
+        std::uint64_t slashes = ~(((x & kLow7) + kLow7) | x | kLow7);
+        while (slashes) {
+            const size_t at = i + static_cast<size_t>(std::countr_zero(slashes) / 8);
+            if (bad(at + 1)) return false;
+            slashes &= slashes - 1;
+        }
     }
+    for (; i < n; ++i)
+        if (d[i] == '/' && bad(i + 1)) return false;
+    return true;
 }
 
 std::string standardize(std::string_view p) {
