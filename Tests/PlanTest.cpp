@@ -98,4 +98,9 @@ TEST_F(PlanTest, DisplayShortensFoldersAgainstTheRootAndHome) {
     EXPECT_EQ(Planner::display("/home/u", root), "~");
     EXPECT_EQ(Planner::display("/home/user2/x", root), "/home/user2/x");
     EXPECT_EQ(Planner::display("/mnt/usb", root), "/mnt/usb");
+    // The root "/" itself, and a root or a folder not yet in standard form.
+    EXPECT_EQ(Planner::display("/mnt/usb", "/"), "mnt/usb");
+    EXPECT_EQ(Planner::display("/", "/"), "/");
+    EXPECT_EQ(Planner::display(root + "/Images/./2026", root + "/"), "Images/2026");
+    EXPECT_EQ(Planner::display(root + "/../Downloads/Images", root), "Images");
 }

@@ -7,27 +7,42 @@
 
 namespace sorv {
 
+namespace {
+
+// `p` in its standard form: `p` itself when it already is (as a plan's paths are), else the
+// form written into `store`.
+std::string_view standard(std::string_view p, std::string& store) {
+    if (path::isStandard(p)) return p;
+    store = path::standardize(p);
+    return store;
+}
+
+} // namespace
+
 std::string Planner::display(const std::string& url, const std::string& root) {
-    const std::string p = path::standardize(url);
-    const std::string r = path::standardize(root);
+    std::string storeP, storeR;
+    const std::string_view p = standard(url, storeP);
+    const std::string_view r = standard(root, storeR);
     if (p == r) return path::lastComponent(r);
-    const std::string prefix = r == "/" ? "/" : r + "/";
-    if (p.size() > prefix.size() && p.compare(0, prefix.size(), prefix) == 0) return p.substr(prefix.size());
+    // Inside the root: the part after the root's "/".
+    const size_t prefix = r == "/" ? 1 : r.size() + 1;
+    if (p.size() > prefix && p.starts_with(r) && p[prefix - 1] == '/') return std::string(p.substr(prefix));
     const std::string home = path::standardize(path::homeDirectory());
     if (!home.empty() && home != "/") {
         if (p == home) return "~";
-        if (p.compare(0, home.size() + 1, home + "/") == 0) return "~" + p.substr(home.size());
+        if (p.compare(0, home.size() + 1, home + "/") == 0) return "~" + std::string(p.substr(home.size()));
     }
-    return p;
+    return std::string(p);
 }
 
 std::string PlanItem::describe(const std::string& root) const {
     if (trash) return "Move to Trash";
     std::vector<std::string> parts;
     if (moveTo) {
-        const std::string folder = path::deletingLastComponent(*moveTo);
-        if (path::standardize(folder) != path::standardize(path::deletingLastComponent(item.url)))
-            parts.push_back("→ " + Planner::display(folder, root));
+        const std::string_view folder = path::parentView(*moveTo);
+        std::string storeA, storeB;
+        if (standard(folder, storeA) != standard(path::parentView(item.url), storeB))
+            parts.push_back("→ " + Planner::display(std::string(folder), root));
         const std::string name = path::lastComponent(*moveTo);
         if (name != item.name) parts.push_back("rename to “" + name + "”");
     }

@@ -206,13 +206,13 @@ class IdText {
     void time(long long seconds, unsigned nanoseconds) {
         number(seconds);
         put('.');
-        char digits[9];
-        for (int i = 8; i >= 0; --i, nanoseconds /= 10)
-            digits[i] = static_cast<char>('0' + nanoseconds % 10);
-        // A count of nanoseconds never reaches a billion; one that did keeps all its digits.
-        if (nanoseconds) number(static_cast<unsigned long long>(nanoseconds));
-        for (char d : digits)
-            put(d);
+        char digits[16];
+        const auto length =
+            static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, nanoseconds).ptr - digits);
+        // Zeros in front up to nine digits; a count that reached a billion keeps all its digits.
+        for (size_t pad = length; pad < 9; ++pad)
+            put('0');
+        m_end = std::copy(digits, digits + length, m_end);
     }
     std::string text() const { return std::string(m_buf, static_cast<size_t>(m_end - m_buf)); }
 
