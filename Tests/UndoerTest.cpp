@@ -504,6 +504,8 @@ TEST_F(UndoerTest, AnUndoWhoseResultsCannotBeWrittenSaysSoAndIsSettledLater) {
         << outcome.summary();
     EXPECT_EQ(store.run(run)->status, RunStatus::undoing);
     EXPECT_EQ(namesIn(dir / "src").size(), 300u) << "every item is back";
+    ASSERT_TRUE(outcome.reversed);
+    EXPECT_TRUE(outcome.reversed->empty()) << "the journal holds none of them as put back yet";
 
     EXPECT_EQ(store.reconcileInterrupted(), 1);
     EXPECT_EQ(store.run(run)->status, RunStatus::undone);

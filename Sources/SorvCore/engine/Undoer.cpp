@@ -430,6 +430,7 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
         m_store.settleUndoStatus(runID);
         const auto now = m_store.run(runID);
         outcome.status = now ? now->status : RunStatus::undone;
+        outcome.reversed.emplace();
         return outcome;
     }
 
@@ -449,8 +450,14 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
     if (!begun) {
         outcome.status = record ? record->status : RunStatus::done;
         outcome.error = kCouldntRecord;
+        outcome.reversed.emplace();
         return outcome;
     }
+    // Put back by an earlier undo (of another item, or one cut off): not this undo's doing
+    // when the journal has to tell what was put back.
+    std::vector<std::int64_t> undoneBefore;
+    for (const OpRecord& op : all)
+        if (op.state == OpState::undone) undoneBefore.push_back(op.id);
 
     std::vector<OpUpdate> queue;
     std::vector<OpRecord> reversed;
@@ -537,6 +544,14 @@ UndoOutcome Undoer::undo(const std::string& runID, const std::optional<std::stri
         if (!std::is_sorted(reversed.begin(), reversed.end(), journalOrder))
             std::sort(reversed.begin(), reversed.end(), journalOrder);
         outcome.reversed = std::move(reversed);
+    } else {
+        // Settled from the disk: only the journal can tell which were put back.
+        std::sort(undoneBefore.begin(), undoneBefore.end());
+        outcome.reversed.emplace();
+        for (OpRecord& op : m_store.ops(runID))
+            if (op.state == OpState::undone &&
+                !std::binary_search(undoneBefore.begin(), undoneBefore.end(), op.id))
+                outcome.reversed->push_back(std::move(op));
     }
     const auto after = m_store.run(runID);
     outcome.status = after ? after->status : RunStatus::partlyUndone;

@@ -48,9 +48,10 @@ struct UndoOutcome {
     /// and settling them from the disk could not be written either: the run stays undoing
     /// and is settled from the disk at the next start. An undo with this set failed.
     std::optional<std::string> journalError;
-    /// The operations this undo put back, as the journal now holds them, in `seq` order;
-    /// absent when the journal's record of them had to be settled from the disk (then only
-    /// the journal can tell which were put back).
+    /// The operations this undo put back, as the journal now holds them, in `seq` order.
+    /// When the journal's record of them had to be settled from the disk, they are what the
+    /// journal holds as put back that was not put back before this undo. Always set by
+    /// `Undoer::undo`.
     std::optional<std::vector<OpRecord>> reversed;
 
     /// The sentence the app and the command-line tool show.

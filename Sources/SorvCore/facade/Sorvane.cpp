@@ -147,21 +147,13 @@ UndoOutcome Sorvane::undo(const std::string& runID, const std::optional<std::str
     if (auto now = m_store->run(runID); now && now->status == RunStatus::undoing)
         m_store->reconcileUndo(runID);
 
-    // Only which operations were undone already matters; reading whole records of a large
-    // run twice costs more than the ids.
-    const std::set<std::int64_t> undoneBefore = m_store->undoneOpIDs(runID);
-
     UndoOutcome outcome = m_undoer->undo(runID, item, renameOnClash, progress);
     (void)m_store->checkpoint();
 
-    // The undoer knows what it put back when the journal took every result; otherwise the
-    // journal, settled from the disk, tells.
-    std::vector<OpRecord> readBack;
-    if (!outcome.reversed) {
-        for (const OpRecord& op : m_store->ops(runID))
-            if (op.state == OpState::undone && !undoneBefore.contains(op.id)) readBack.push_back(op);
-    }
-    const std::vector<OpRecord>& reversed = outcome.reversed ? *outcome.reversed : readBack;
+    // What was put back, as the journal holds it (the undoer reads it back when the journal
+    // had to settle it from the disk).
+    static const std::vector<OpRecord> kNone;
+    const std::vector<OpRecord>& reversed = outcome.reversed ? *outcome.reversed : kNone;
     m_learner->learnFromUndo(*run, reversed,
                              item ? Learner::UndoScope::singleItem : Learner::UndoScope::wholeRun);
     return outcome;
