@@ -277,11 +277,14 @@ std::vector<std::int64_t> journalRun(Store& store, const std::string& runID, con
     return ids;
 }
 
+// Item's journal path → identity when planned: views of the run's item paths and of the
+// plan, which outlive the performing.
+using PlannedIdentities = std::unordered_map<std::string_view, std::string_view>;
+
 // Performs the journaled operations in order and writes their results back in batches.
 class Performing {
   public:
-    Performing(Executor& executor, Store& store, std::vector<std::string> roots,
-               std::unordered_map<std::string, std::string> planned,
+    Performing(Executor& executor, Store& store, std::vector<std::string> roots, PlannedIdentities planned,
                const std::function<void(const RunProgress&)>& progress,
                const std::function<bool()>& isCancelled)
         : m_executor(executor), m_store(store), m_roots(std::move(roots)), m_planned(std::move(planned)),
@@ -458,8 +461,7 @@ class Performing {
     Executor& m_executor;
     Store& m_store;
     const std::vector<std::string> m_roots;
-    const std::unordered_map<std::string, std::string>
-        m_planned; // item's journal path → identity when planned
+    const PlannedIdentities m_planned;
     const std::function<void(const RunProgress&)>& m_progress;
     const std::function<bool()>& m_isCancelled;
     std::vector<OpUpdate> m_pending;
@@ -595,7 +597,8 @@ RunOutcome Executor::run(const Plan& plan, RunTrigger trigger,
     const std::vector<std::int64_t> ids = journalRun(m_store, runID, plan, trigger, ops);
 
     // Keyed by the paths the operations name their items by.
-    std::unordered_map<std::string, std::string> planned;
+    PlannedIdentities planned;
+    planned.reserve(items.size());
     for (size_t i = 0; i < items.size(); ++i)
         if (const auto& identity = items[i].get().item.identity) planned.emplace(itemPaths[i], *identity);
     Performing performing(*this, m_store, {plan.source, plan.root, checked}, std::move(planned), progress,
