@@ -339,7 +339,9 @@ TEST_F(StoreHistoryTest, SearchOnAReadOnlyDataFolderFindsWhatItDid) {
         GTEST_SKIP() << "this process may not mount folders";
     struct Unmount {
         std::string at;
-        ~Unmount() { ::umount(at.c_str()); }
+        // Detached lazily: SQLite keeps a closed connection's file open until the last
+        // connection of the process to the same file closes, and the fixture's store is one.
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{data};
     ASSERT_EQ(::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
     Store readOnly(data);
