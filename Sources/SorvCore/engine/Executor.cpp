@@ -12,6 +12,7 @@
 #include "platform/ItemChecks.h"
 #include "values/Json.h"
 #include "values/PathText.h"
+#include "values/TextHash.h"
 #include "values/TextKey.h"
 #include "values/Uuid.h"
 
@@ -162,10 +163,6 @@ class Canonical {
         return known->second;
     }
 
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> m_folders;
 };
 

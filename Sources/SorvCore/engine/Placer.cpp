@@ -73,12 +73,7 @@ std::string keyOfStandard(std::string p) {
 // Reserved targets and cached verdicts are keyed by the lower-cased standardized path. Most
 // paths are plain ASCII, whose lower case needs no Unicode tables.
 std::string key(const std::string& url) {
-    std::string p = path::standardize(url);
-    for (char& c : p) {
-        if (static_cast<unsigned char>(c) >= 0x80) return TextKey::lower(p);
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return p;
+    return keyOfStandard(path::standardize(url));
 }
 
 struct Identity {

@@ -94,9 +94,6 @@ struct Listing {
     std::optional<Safety::Listed> met = Safety::Listed{};
 };
 
-// The order of `names` as the file manager lists them (see `sortedByName`); stable.
-std::vector<size_t> nameOrder(const std::vector<std::string_view>& names);
-
 void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, Listing& out) {
     DIR* dir = opendir(ctx.root.c_str());
     if (!dir) throw fileErrorFromErrno(errno, ctx.root, FileAccess::read);
@@ -135,7 +132,7 @@ void listFlat(const Context& ctx, const std::function<bool()>& isCancelled, List
         names.push_back(std::string_view(e.path).substr(e.nameAt));
         if (Safety::isInProgressName(e.path)) out.met->insert(e.path);
     }
-    for (const size_t i : nameOrder(names)) {
+    for (const size_t i : NameOrder::of(names, Planner::userLocaleId())) {
         if (isCancelled && isCancelled()) break;
         Entry& e = entries[i];
         const std::string_view name = names[i];
@@ -345,14 +342,6 @@ std::unordered_set<std::string> outputFolderNames(const Profile& profile) {
     return names;
 }
 
-namespace {
-
-std::vector<size_t> nameOrder(const std::vector<std::string_view>& names) {
-    return NameOrder::of(names, Planner::userLocaleId());
-}
-
-} // namespace
-
 std::vector<std::string> sortedByName(std::vector<std::string> urls) {
     std::vector<std::string> names;
     names.reserve(urls.size());
@@ -361,7 +350,7 @@ std::vector<std::string> sortedByName(std::vector<std::string> urls) {
     const std::vector<std::string_view> views(names.begin(), names.end());
     std::vector<std::string> sorted;
     sorted.reserve(urls.size());
-    for (const size_t i : nameOrder(views))
+    for (const size_t i : NameOrder::of(views, Planner::userLocaleId()))
         sorted.push_back(std::move(urls[i]));
     return sorted;
 }

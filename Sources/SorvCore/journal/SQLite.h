@@ -21,6 +21,7 @@
 
 #include "values/Bytes.h"
 #include "values/DateTime.h"
+#include "values/TextHash.h"
 #include "values/Uuid.h"
 
 #include <cstdint>
@@ -297,10 +298,6 @@ class SQLite {
     sqlite3* m_db = nullptr;
     mutable std::recursive_mutex m_lock;
     // Looked up by the caller's text as it is, without making a string of it.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
     std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> m_statements;
     bool m_inTransaction = false;
 };

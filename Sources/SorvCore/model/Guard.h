@@ -9,6 +9,7 @@
 // roots and package answers are memoized for 2 seconds. Never throws; any thread may call.
 
 #include "values/ShortMemo.h"
+#include "values/TextHash.h"
 
 #include <optional>
 #include <string>
@@ -64,10 +65,6 @@ class Checker {
     std::vector<std::string> m_lowOwnData; // the engines' data folders, lowered
     std::string m_lowDemo;                 // the demo folder's full form, lowered
     // Looked up by a folder's text as it stands in the path asked about, without a copy.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
     struct Folder {
         std::string full;
         /// Its entry in `m_verdicts`, once looked for (entries never move).
